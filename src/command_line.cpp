@@ -1,0 +1,32 @@
+#include "command_line.h"
+
+std::string quote_windows_argument(std::string_view arg) {
+  const bool needs_quotes =
+      arg.empty() || arg.find_first_of(" \t\n\v") != std::string_view::npos;
+  std::string quoted;
+  if (needs_quotes)
+    quoted.push_back('"');
+  size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') {
+      // 2n+1 backslashes: n literal ones, then an escaped quote.
+      quoted.append(2 * backslashes + 1, '\\');
+    } else {
+      quoted.append(backslashes, '\\');
+    }
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  if (needs_quotes) {
+    // Backslashes before the closing quote must not escape it.
+    quoted.append(2 * backslashes, '\\');
+    quoted.push_back('"');
+  } else {
+    quoted.append(backslashes, '\\');
+  }
+  return quoted;
+}

@@ -1,0 +1,27 @@
+// The failure that stops a run: what failed and why, reported once by main.
+#ifndef ORVANE_ERROR_H_
+#define ORVANE_ERROR_H_
+
+#include <stdexcept>
+#include <string>
+
+struct RunError : std::runtime_error {
+  RunError(const std::string& what_failed, const std::string& why)
+      : std::runtime_error(what_failed + ": " + why) {}
+};
+
+/// A user's interruption (Ctrl+C, or a request to terminate) while the
+/// engine ran; it ends the run with `exit_status`.
+struct Interrupted : std::runtime_error {
+  Interrupted(const std::string& description, int exit_status)
+      : std::runtime_error(description), exit_status(exit_status) {}
+  int exit_status;
+};
+
+/// The run ends early, on purpose and in good order: its message has been
+/// printed already.
+struct EarlyExit {
+  int exit_status;
+};
+
+#endif  // ORVANE_ERROR_H_

@@ -1,0 +1,110 @@
+#include "get_file_content.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "error.h"
+#include "file_system.h"
+#include "shift_jis.h"
+#include "utf8.h"
+
+namespace {
+
+enum class Encoding { kUtf8, kShiftJis };
+
+Encoding encoding_named(const std::string& name) {
+  std::string key = name;
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (key == "utf-8" || key == "utf8")
+    return Encoding::kUtf8;
+  if (key == "shift_jis" || key == "shift-jis" || key == "sjis")
+    return Encoding::kShiftJis;
+  throw RunError("unknown encoding", "\"" + name + "\"");
+}
+
+std::string decode(const std::string& bytes, Encoding encoding, const std::string& path) {
+  std::string text;
+  size_t bad = std::string::npos;
+  if (encoding == Encoding::kShiftJis) {
+    bad = decode_shift_jis(bytes, &text);
+  } else {
+    bad = find_invalid_utf8(bytes);
+    if (bad == std::string::npos)
+      text = bytes;
+  }
+  if (bad != std::string::npos) {
+    throw RunError("cannot read " + path,
+                   std::string("invalid ") +
+                       (encoding == Encoding::kShiftJis ? "Shift_JIS" : "UTF-8") +
+                       " byte sequence at byte offset " + std::to_string(bad));
+  }
+  return text;
+}
+
+std::string encode(const std::string& text, Encoding encoding, const std::string& path) {
+  const size_t bad_utf8 = find_invalid_utf8(text);
+  if (bad_utf8 != std::string::npos)
+    throw RunError("cannot write " + path,
+                   "the text is not valid UTF-8 at byte offset " + std::to_string(bad_utf8));
+  if (encoding == Encoding::kUtf8)
+    return text;
+  std::string bytes;
+  const size_t bad = encode_shift_jis(text, &bytes);
+  if (bad != std::string::npos)
+    throw RunError("cannot write " + path,
+                   "Shift_JIS has no code for the character at byte offset " +
+                       std::to_string(bad) + " of the text");
+  return bytes;
+}
+
+// CR LF and a lone CR each become LF.
+std::string translate_line_ends(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out.push_back(text[i]);
+      continue;
+    }
+    out.push_back('\n');
+    if (i + 1 < text.size() && text[i + 1] == '\n')
+      ++i;
+  }
+  return out;
+}
+
+std::string with_platform_line_ends(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n')
+      out += kLineEnd;
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string get_TxtFile_Content(const std::string& fold_FullPass, const std::string& encod) {
+  const Encoding encoding = encoding_named(encod);
+  std::string text = translate_line_ends(decode(read_file(fold_FullPass), encoding, fold_FullPass));
+  const size_t last_kept = text.find_last_not_of('\n');
+  text.resize(last_kept == std::string::npos ? 0 : last_kept + 1);
+  return text;
+}
+
+void set_TxtFile_Content(const std::string& fold_FullPass, const std::string& writeStr,
+                         const std::string& encod, const std::string& set_mode) {
+  const Encoding encoding = encoding_named(encod);
+  if (set_mode != "w" && set_mode != "a")
+    throw RunError("cannot write " + fold_FullPass, "unknown open mode \"" + set_mode + "\"");
+  const std::string bytes = encode(with_platform_line_ends(writeStr + "\n"), encoding, fold_FullPass);
+  write_file(fold_FullPass, bytes, set_mode == "a");
+}
+
+void set_TxtNewFile_Create(const std::string& fold_FullPass) {
+  write_file(fold_FullPass, "", false);
+}

@@ -1,0 +1,102 @@
+#include "get_file_content.h"
+
+#include <gtest/gtest.h>
+
+#include "error.h"
+#include "file_system.h"
+#include "temp_folder.h"
+
+namespace {
+
+struct ReadCase {
+  std::string bytes;
+  std::string encoding;
+  std::string text;
+};
+
+}  // namespace
+
+TEST(GetTxtFileContent, TranslatesLineEndsAndStripsOnlyTrailingLineFeeds) {
+  const ReadCase cases[] = {
+      {"a\r\nb\r\n\r\n", "UTF-8", "a\nb"},
+      {"\r\n\n\r", "UTF-8", ""},
+      {"", "UTF-8", ""},
+      {"  word  \n", "UTF-8", "  word  "},
+      {"one\rtwo", "UTF-8", "one\ntwo"},
+      {"\n\nlead\t\n", "UTF-8", "\n\nlead\t"},
+      {"\xEF\xBB\xBFx", "UTF-8", "\xEF\xBB\xBFx"},  // the mark stays as U+FEFF
+      {"\x81\x60\r\n", "shift_jis", "\xE3\x80\x9C"},  // U+301C
+      {"\x81\x5F", "shift_jis", "\xEF\xBC\xBC"},      // U+FF3C, not a backslash
+      {"~\\\r\n", "SJIS", "~\\"},
+      {"x\r\n", "utf8", "x"},
+  };
+  TempFolder folder;
+  for (const ReadCase& c : cases) {
+    write_file(folder / "in.txt", c.bytes, false);
+    EXPECT_EQ(get_TxtFile_Content(folder / "in.txt", c.encoding), c.text)
+        << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(GetTxtFileContent, FailsWholeOnInvalidBytesOrAMissingFile) {
+  TempFolder folder;
+  const std::string path = folder / "in.txt";
+  const struct {
+    std::string bytes;
+    std::string encoding;
+    std::string message;
+  } cases[] = {
+      {"ok\n\x87\x40", "shift_jis", "invalid Shift_JIS byte sequence at byte offset 3"},
+      {"\xEF\xBB\xBFhttp://x", "shift_jis", "invalid Shift_JIS byte sequence at byte offset 0"},
+      {"caf\xE9", "UTF-8", "invalid UTF-8 byte sequence at byte offset 3"},
+      {"x", "latin-1", "unknown encoding: \"latin-1\""},
+  };
+  for (const auto& c : cases) {
+    write_file(path, c.bytes, false);
+    try {
+      get_TxtFile_Content(path, c.encoding);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const RunError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_THROW(get_TxtFile_Content(folder / "missing.txt"), RunError);
+  EXPECT_THROW(get_TxtFile_Content(folder.path()), RunError);  // a folder
+}
+
+TEST(SetTxtFileContent, WritesPlatformLineEndsAndReplacesOrAppends) {
+  TempFolder folder;
+  const std::string path = folder / "out.txt";
+  const std::string nl = kLineEnd;
+  write_file(path, "old content that is longer", false);
+
+  set_TxtFile_Content(path, "one\ntwo");
+  EXPECT_EQ(read_file(path), "one" + nl + "two" + nl);
+
+  set_TxtFile_Content(path, "three", "UTF-8", "a");
+  EXPECT_EQ(read_file(path), "one" + nl + "two" + nl + "three" + nl);
+
+  set_TxtFile_Content(path, "\xE3\x80\x9C\xEF\xBD\xA1", "shift_jis");  // U+301C U+FF61
+  EXPECT_EQ(read_file(path), "\x81\x60\xA1" + nl);
+}
+
+TEST(SetTxtFileContent, ARefusedWriteLeavesTheFileAsItWas) {
+  TempFolder folder;
+  const std::string path = folder / "out.txt";
+  write_file(path, "keep", false);
+  EXPECT_THROW(set_TxtFile_Content(path, "yen \xC2\xA5", "shift_jis"), RunError);
+  EXPECT_THROW(set_TxtFile_Content(path, "x", "UTF-8", "r+"), RunError);
+  EXPECT_THROW(set_TxtFile_Content(path, "bad \xFF", "UTF-8"), RunError);
+  EXPECT_EQ(read_file(path), "keep");
+  EXPECT_THROW(set_TxtFile_Content(folder / "no/out.txt", "x"), RunError);
+}
+
+TEST(SetTxtNewFileCreate, LeavesAnEmptyFile) {
+  TempFolder folder;
+  const std::string path = folder / "new.txt";
+  set_TxtNewFile_Create(path);
+  EXPECT_EQ(read_file(path), "");
+  write_file(path, "something", false);
+  set_TxtNewFile_Create(path);
+  EXPECT_EQ(read_file(path), "");
+}

@@ -1,0 +1,21 @@
+// The program's entry: runs the batch and turns how it ended into an exit status.
+#include <exception>
+
+#include "command_line.h"
+#include "console.h"
+#include "error.h"
+#include "orvane.h"
+
+int main(int argc, char** argv) {
+  try {
+    return run_batch(command_line_arguments(argc, argv));
+  } catch (const EarlyExit& early) {
+    return early.exit_status;
+  } catch (const Interrupted& interruption) {
+    print_error(interruption.what());
+    return interruption.exit_status;
+  } catch (const std::exception& failure) {
+    print_error(failure.what());
+    return 1;
+  }
+}

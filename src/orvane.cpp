@@ -1,0 +1,107 @@
+#include "orvane.h"
+
+#include <optional>
+
+#include "child_process.h"
+#include "console.h"
+#include "error.h"
+#include "file_system.h"
+#include "get_file_content.h"
+#include "open_folder.h"
+
+namespace {
+
+// The program's own name: fixed here, whatever its executable is called.
+const std::string FileName = "orvane";
+const char kUrlListFile[] = "youtube_url.txt";
+
+// Run values, set once in run_batch().
+std::string ENGINE_PATH;
+std::string FORMAT_NAME;
+std::string DL_FOLD_PASS;
+
+// "~/Desktop" + separator + "orvane", the home folder taken from the
+// environment. Made absolute against the start-up folder, because from the
+// first download on the working folder is the download folder itself.
+std::string download_folder_path() {
+  const std::optional<std::string> home = home_folder();
+  std::string desktop = home ? *home + "/Desktop" : "~/Desktop";
+  std::string path = desktop + kPathSeparator + FileName;
+  if (!is_absolute_path(path))
+    path = current_directory() + kPathSeparator + path;
+  return path;
+}
+
+}  // namespace
+
+void orvane(const std::string& youtube_url, const std::string& format_name,
+            const std::string& dl_fold_pass) {
+  std::string selector;
+  if (format_name == "MP3") {
+    selector = MP3_FORMAT;
+  } else if (format_name == "MP4") {
+    selector = MP4_FORMAT;
+  } else {
+    print_line("想定外のフォーマットが指定されました");
+    throw EarlyExit{0};
+  }
+  change_directory(dl_fold_pass);
+
+  // A NUL cannot travel in an argument: the engine would get another URL.
+  if (youtube_url.find('\0') != std::string::npos) {
+    print_line("DLに失敗しました");
+    return;
+  }
+  ChildProcess engine({ENGINE_PATH, "--ignore-config", "-f", selector, "--", youtube_url});
+  switch (engine.wait()) {
+    case ChildExit::kSuccess:
+      print_line("変換完了");
+      break;
+    case ChildExit::kFailure:
+      print_line("DLに失敗しました");
+      break;
+    case ChildExit::kInterrupted:
+      throw Interrupted(interruption_description(), interruption_exit_status());
+  }
+}
+
+int run_batch(const std::vector<std::string>& args) {
+  const std::optional<std::string> engine = find_program("yt-dlp");
+  if (!engine)
+    throw RunError("cannot find the download engine",
+                   "yt-dlp is neither beside orvane nor on PATH");
+  ENGINE_PATH = *engine;
+
+  print_line("「" + FileName + "」実行開始");
+  if (args.size() < 2) {
+    print_line("正しいフローで実行して下さい");
+    return 0;
+  }
+  FORMAT_NAME = args[1];
+  const std::vector<std::string> youtube_url_list =
+      split_lines(get_TxtFile_Content(kUrlListFile, "shift_jis"));
+  DL_FOLD_PASS = download_folder_path();
+  create_directory(DL_FOLD_PASS);
+
+  for (const std::string& YOUTUBE_URL : youtube_url_list) {
+    print_line("youtube_url: " + YOUTUBE_URL + " ");
+    print_line("フォーマット: " + FORMAT_NAME);
+    print_line("");
+    orvane(YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
+  }
+  open_folder(DL_FOLD_PASS);
+  print_line("実行完了致しました！");
+  return 0;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos)
+      return lines;
+    start = end + 1;
+  }
+}

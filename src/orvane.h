@@ -1,0 +1,31 @@
+// orvane: downloads every video page listed in youtube_url.txt, one after
+// another, through the yt-dlp engine into the folder "orvane" on the user's
+// Desktop, reports each download in one line, and shows the folder.
+#ifndef ORVANE_ORVANE_H_
+#define ORVANE_ORVANE_H_
+
+#include <string>
+#include <vector>
+
+/// Format selectors handed to the engine for "MP3" (audio) and "MP4" (video).
+inline constexpr char MP3_FORMAT[] = "bestaudio[ext=mp3]/bestaudio[ext=m4a]/bestaudio";
+inline constexpr char MP4_FORMAT[] = "best";
+
+/// The download step: fetches `youtube_url` in the format `format_name`
+/// names into `dl_fold_pass`, which it makes the working folder, and prints
+/// "変換完了" or "DLに失敗しました". An unknown format name prints its message
+/// and ends the run (EarlyExit, status 0); a user's interruption ends it too
+/// (Interrupted). Anything else that fails throws RunError.
+void orvane(const std::string& youtube_url, const std::string& format_name,
+            const std::string& dl_fold_pass);
+
+/// The whole run, from the engine lookup to the final message, given the
+/// command-line arguments. Returns the exit status of a run that got
+/// through; ends early by throwing EarlyExit, Interrupted or RunError.
+int run_batch(const std::vector<std::string>& args);
+
+/// The list file's text split at every LF, each piece unchanged; "" gives
+/// one empty entry.
+std::vector<std::string> split_lines(const std::string& text);
+
+#endif  // ORVANE_ORVANE_H_

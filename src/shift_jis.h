@@ -1,0 +1,23 @@
+// Shift_JIS over JIS X 0208, strict both ways, to and from UTF-8.
+//
+// Single bytes 0x00-0x7F are ASCII (0x5C is the backslash, 0x7E the tilde)
+// and 0xA1-0xDF the half-width katakana. Two-byte codes are those JIS X 0208
+// assigns; the additions of Windows code page 932 are not Shift_JIS here.
+#ifndef ORVANE_SHIFT_JIS_H_
+#define ORVANE_SHIFT_JIS_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+/// Decodes `bytes` into UTF-8 appended to `*utf8`. Returns npos on success,
+/// else the offset of the first invalid byte sequence (then `*utf8` holds
+/// only what came before it).
+size_t decode_shift_jis(std::string_view bytes, std::string* utf8);
+
+/// Encodes well-formed UTF-8 `utf8` into Shift_JIS appended to `*bytes`.
+/// Returns npos on success, else the offset in `utf8` of the first
+/// character that Shift_JIS lacks.
+size_t encode_shift_jis(std::string_view utf8, std::string* bytes);
+
+#endif  // ORVANE_SHIFT_JIS_H_

@@ -1,0 +1,75 @@
+// Stand-in for the yt-dlp engine in the tests.
+//
+// It appends what it was given to the file named by ORVANE_TEST_ENGINE_LOG,
+// one record per start: "start <pid>", "cwd <hex>", one "arg <hex>" per
+// argument, "end"; values are hex so that any byte survives. Then it acts by
+// the last argument, the URL:
+//   holds "fail"   exits with status 1
+//   holds "crash"  aborts (dies by a signal on POSIX)
+//   holds "sleep"  logs "sleeping", then sleeps up to a minute
+//   holds "print"  prints "engine says hello" on stdout, then succeeds
+//   otherwise      writes "download-<pid>.media" in its working folder, exit 0
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_line.h"
+#include "file_system.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+void log(const std::string& line) {
+  const auto path = environment_variable("ORVANE_TEST_ENGINE_LOG");
+  if (path)
+    write_file(*path, line + "\n", true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = command_line_arguments(argc, argv);
+  const std::string pid = std::to_string(getpid());
+  std::string record = "start " + pid + "\ncwd " + hex(current_directory()) + "\n";
+  for (size_t i = 1; i < args.size(); ++i)
+    record += "arg " + hex(args[i]) + "\n";
+  log(record + "end");
+
+  const std::string url = args.size() > 1 ? args.back() : "";
+  if (url.find("fail") != std::string::npos)
+    return 1;
+  if (url.find("crash") != std::string::npos)
+    std::abort();
+  if (url.find("sleep") != std::string::npos) {
+    log("sleeping " + pid);
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    log("woke " + pid);
+    return 0;
+  }
+  if (url.find("print") != std::string::npos) {
+    std::fputs("engine says hello\n", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  write_file("download-" + pid + ".media", "media", false);
+  return 0;
+}
