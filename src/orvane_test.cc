@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "expected_output.h"
 #include "file_system.h"
 #include "run_program.h"
 #include "temp_folder.h"
@@ -19,13 +20,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string nl = kLineEnd;
-const std::string kBanner = "「orvane」実行開始" + nl;
 const std::string kMp3Selector = "bestaudio[ext=mp3]/bestaudio[ext=m4a]/bestaudio";
-
-std::string header(const std::string& url, const std::string& format) {
-  return "youtube_url: " + url + " " + nl + "フォーマット: " + format + nl + nl;
-}
 
 std::string unhex(const std::string& hex) {
   std::string bytes;
@@ -117,8 +112,8 @@ TEST_F(OrvaneTest, DownloadsEveryEntryIntoTheDesktopFolderAndShowsIt) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, kBanner + header("https://video.example/watch?v=1", "MP4") +
-                            "変換完了" + nl + header("https://video.example/watch?v=2", "MP4") +
-                            "変換完了" + nl + "実行完了致しました！" + nl);
+                            kDone + header("https://video.example/watch?v=2", "MP4") +
+                            kDone + kFinished);
   const std::vector<EngineCall> calls = engine_calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].args, engine_args("best", "https://video.example/watch?v=1"));
@@ -133,8 +128,8 @@ TEST_F(OrvaneTest, Mp3ChoosesTheAudioSelectorAndIgnoresFurtherArguments) {
   write_list("https://video.example/a\n");
   const ProgramResult result = run({"MP3", "MP4", "--extra"});
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, kBanner + header("https://video.example/a", "MP3") + "変換完了" + nl +
-                            "実行完了致しました！" + nl);
+  EXPECT_EQ(result.out, kBanner + header("https://video.example/a", "MP3") + kDone +
+                            kFinished);
   const std::vector<EngineCall> calls = engine_calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].args, engine_args(kMp3Selector, "https://video.example/a"));
@@ -188,8 +183,8 @@ TEST_F(OrvaneTest, ListLinesBecomeEntriesUnchanged) {
     std::string expected = kBanner;
     std::vector<std::string> urls;
     for (const std::string& entry : c.entries)
-      expected += header(entry, "MP4") + "変換完了" + nl;
-    expected += "実行完了致しました！" + nl;
+      expected += header(entry, "MP4") + kDone;
+    expected += kFinished;
     EXPECT_EQ(result.out, expected);
     for (const EngineCall& call : engine_calls())
       urls.push_back(call.url());
@@ -235,12 +230,12 @@ TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndTheBatchGoesOn) {
   const ProgramResult result = run({"MP4"});
 
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, kBanner + header("https://v.example/ok1", "MP4") + "変換完了" + nl +
-                            header("https://v.example/fail", "MP4") + "DLに失敗しました" + nl +
-                            header("https://v.example/crash", "MP4") + "DLに失敗しました" + nl +
-                            header("x\0y"s, "MP4") + "DLに失敗しました" + nl +
-                            header("https://v.example/ok2", "MP4") + "変換完了" + nl +
-                            "実行完了致しました！" + nl);
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/ok1", "MP4") + kDone +
+                            header("https://v.example/fail", "MP4") + kFailed +
+                            header("https://v.example/crash", "MP4") + kFailed +
+                            header("x\0y"s, "MP4") + kFailed +
+                            header("https://v.example/ok2", "MP4") + kDone +
+                            kFinished);
   // An entry with a NUL in it cannot be passed on: the engine never sees it.
   EXPECT_EQ(engine_calls().size(), 4u);
   EXPECT_EQ(opened_folders().size(), 1u);
@@ -252,7 +247,7 @@ TEST_F(OrvaneTest, TheEnginesOwnOutputLandsBetweenOurLines) {
   piped.through_pipe = true;
   const ProgramResult result = run_program(piped);
   EXPECT_EQ(result.out, kBanner + header("https://v.example/print", "MP4") +
-                            "engine says hello\n" + "変換完了" + nl + "実行完了致しました！" + nl);
+                            "engine says hello\n" + kDone + kFinished);
 }
 
 TEST_F(OrvaneTest, AnExistingFolderIsReusedAndItsFilesStay) {
@@ -377,8 +372,8 @@ TEST_F(OrvaneTest, ARenamedCopyKeepsItsNameAndPrefersTheEngineBesideIt) {
   renamed.environment["PATH"] = logs_.path() + ":" + STAND_IN_DIR;
   const ProgramResult result = run_program(renamed);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + "変換完了" + nl +
-                            "実行完了致しました！" + nl);
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone +
+                            kFinished);
   EXPECT_EQ(engine_calls()[0].cwd, download_folder());
 }
 
@@ -391,7 +386,7 @@ TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   no_opener.environment["PATH"] = engine_only.path();
   const ProgramResult result = run_program(no_opener);
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + "変換完了" + nl);
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
   EXPECT_EQ(result.err.rfind("orvane: cannot start xdg-open: ", 0), 0u) << result.err;
 }
 
@@ -435,7 +430,7 @@ TEST_F(OrvaneTest, AnInterruptionEndsTheRunAndLeavesNoEngineBehind) {
     const ProgramResult result = running.wait();
 
     EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + "変換完了" + nl +
+    EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
                               header("https://v.example/sleep", "MP4"));
     EXPECT_EQ(result.err, c.report + nl);
     EXPECT_EQ(kill(engine, 0), -1) << "the engine still runs";
