@@ -35,14 +35,17 @@ class ChildProcess {
   /// then kInterrupted, whatever its status. A second one kills the child.
   ChildExit wait();
 
+  struct Handle;  // the platform's own
+
  private:
-  struct Handle;
   Handle* handle_;
 };
 
+#ifndef _WIN32
 /// Starts `argv` (argv[0] looked up on PATH) without waiting for it.
 /// Throws RunError if it cannot be started.
 void start_detached(const std::vector<std::string>& argv);
+#endif
 
 /// How the last kInterrupted came: a description for the report, and the
 /// exit status that tells it to whoever started this program.

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "error.h"
-#include "file_system.h"
 
 extern char** environ;
 
@@ -145,38 +144,7 @@ void check_arguments(const std::vector<std::string>& argv) {
   }
 }
 
-std::string join_path(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/')
-    return folder + name;
-  return folder + "/" + name;
-}
-
-std::string absolute_path(const std::string& path) {
-  return is_absolute_path(path) ? path : join_path(current_directory(), path);
-}
-
 }  // namespace
-
-std::optional<std::string> find_program(const std::string& name) {
-  const std::string beside_us = join_path(executable_directory(), name);
-  if (is_executable_file(beside_us))
-    return beside_us;
-  const std::string path = environment_variable("PATH").value_or("");
-  size_t start = 0;
-  for (;;) {
-    const size_t end = path.find(kPathListSeparator, start);
-    // An empty entry names the working folder, as for the shell.
-    std::string folder = path.substr(start, end - start);
-    if (folder.empty())
-      folder = ".";
-    const std::string candidate = join_path(folder, name);
-    if (is_executable_file(candidate))
-      return absolute_path(candidate);
-    if (end == std::string::npos)
-      return std::nullopt;
-    start = end + 1;
-  }
-}
 
 struct ChildProcess::Handle {
   pid_t pid = 0;

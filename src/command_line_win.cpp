@@ -1,0 +1,16 @@
+#include "command_line.h"
+
+#include <shellapi.h>
+
+#include "wide_text_win.h"
+
+std::vector<std::string> command_line_arguments(int, char**) {
+  // argv went through the ANSI code page; the UTF-16 command line did not.
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 0; wide != nullptr && i < count; ++i)
+    args.push_back(narrow(wide[i]));
+  LocalFree(wide);
+  return args;
+}

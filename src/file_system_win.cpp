@@ -1,0 +1,173 @@
+#include "file_system.h"
+
+#include <vector>
+
+#include "error.h"
+#include "wide_text_win.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what_failed, DWORD error = GetLastError()) {
+  throw RunError(what_failed, system_message(error));
+}
+
+// Closes a handle when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE)
+      CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::wstring with_backslashes(const std::string& path) {
+  std::wstring wide = widen(path);
+  for (wchar_t& c : wide) {
+    if (c == L'/')
+      c = L'\\';
+  }
+  return wide;
+}
+
+}  // namespace
+
+std::string read_file(const std::string& path) {
+  const std::string what = "cannot read " + path;
+  FileHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE)
+    fail(what);
+  std::string content;
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(file.get(), &size))
+    content.reserve(static_cast<size_t>(size.QuadPart));
+  char buffer[64 * 1024];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      if (GetLastError() == ERROR_BROKEN_PIPE)
+        return content;
+      fail(what);
+    }
+    if (got == 0)
+      return content;
+    content.append(buffer, got);
+  }
+}
+
+void write_file(const std::string& path, const std::string& bytes, bool append) {
+  const std::string what = "cannot write " + path;
+  FileHandle file(CreateFileW(widen(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                              FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE)
+    fail(what);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                   &written, nullptr))
+      fail(what);
+    done += written;
+  }
+}
+
+void create_directory(const std::string& path) {
+  const std::wstring wide = with_backslashes(path);
+  if (CreateDirectoryW(wide.c_str(), nullptr))
+    return;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return;
+  fail("cannot create the folder " + narrow(wide), error);
+}
+
+void change_directory(const std::string& path) {
+  if (!SetCurrentDirectoryW(widen(path).c_str()))
+    fail("cannot enter the folder " + path);
+}
+
+std::string current_directory() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  std::wstring buffer(length, L'\0');
+  const DWORD written = GetCurrentDirectoryW(length, buffer.data());
+  if (written == 0 || written >= length)
+    fail("cannot tell the working folder");
+  buffer.resize(written);
+  return narrow(buffer);
+}
+
+bool is_absolute_path(const std::string& path) {
+  // Rooted ("\x", "/x", "\\server\share") or with a drive and a root ("C:\x").
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/'))
+    return true;
+  return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+std::optional<std::string> environment_variable(const std::string& name) {
+  const std::wstring wide_name = widen(name);
+  SetLastError(ERROR_SUCCESS);
+  const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (length == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+      return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(length, L'\0');
+  const DWORD written = GetEnvironmentVariableW(wide_name.c_str(), value.data(), length);
+  value.resize(written);
+  return narrow(value);
+}
+
+std::optional<std::string> home_folder() {
+  // USERPROFILE counts once it is set, even empty; else HOMEDRIVE (or
+  // nothing) followed by HOMEPATH.
+  if (auto profile = environment_variable("USERPROFILE"))
+    return profile;
+  if (auto home_path = environment_variable("HOMEPATH"))
+    return environment_variable("HOMEDRIVE").value_or("") + *home_path;
+  return std::nullopt;
+}
+
+std::string executable_directory() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0)
+      fail("cannot find this program's own file");
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  const std::string path = narrow(buffer);
+  return path.substr(0, path.find_last_of("\\/"));
+}
+
+bool is_executable_file(const std::string& path) {
+  // Only a real .exe: a .bat or .cmd would run through cmd.exe, which reads
+  // its arguments its own way. The full path settles what the name means,
+  // trailing dots and spaces dropped.
+  const std::wstring wide = widen(path);
+  const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0)
+    return false;
+  std::wstring full(length, L'\0');
+  full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
+  if (full.size() < 4 || CompareStringOrdinal(full.c_str() + full.size() - 4, 4, L".exe", 4,
+                                              TRUE) != CSTR_EQUAL)
+    return false;
+  const DWORD attributes = GetFileAttributesW(full.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}

@@ -1,0 +1,16 @@
+// Windows text at the system's edge: UTF-16 for the wide API calls, and
+// the system's own words for an error code.
+#ifndef ORVANE_WIDE_TEXT_WIN_H_
+#define ORVANE_WIDE_TEXT_WIN_H_
+
+#include <windows.h>
+
+#include <string>
+
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& utf16);
+
+/// The system's message for an error code (FormatMessageW), one line.
+std::string system_message(DWORD error);
+
+#endif  // ORVANE_WIDE_TEXT_WIN_H_
