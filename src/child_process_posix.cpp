@@ -78,16 +78,7 @@ class SignalWatch {
   }
 
   ~SignalWatch() {
-    // Let a signal that came after the last wait reach its handler, so that
-    // it is recorded rather than lost or fatal once the old ones are back.
-    sigset_t pending;
-    sigpending(&pending);
-    for (const int signal_number : kInterruptionSignals) {
-      if (sigismember(&pending, signal_number)) {
-        wait_for_signal();
-        break;
-      }
-    }
+    record_pending();
     const int unanswered = answered_ ? 0 : g_signal;
     for (size_t i = 0; i < std::size(kInterruptionSignals); ++i)
       sigaction(kInterruptionSignals[i], &old_actions_[i], nullptr);
@@ -107,6 +98,19 @@ class SignalWatch {
 
   /// Sleeps until a watched signal has been handled.
   void wait_for_signal() { sigsuspend(&wait_mask_); }
+
+  /// Lets an interruption that came while the signals were blocked reach
+  /// its handler, so that it is recorded now.
+  void record_pending() {
+    sigset_t pending;
+    sigpending(&pending);
+    for (const int signal_number : kInterruptionSignals) {
+      if (sigismember(&pending, signal_number)) {
+        wait_for_signal();
+        return;
+      }
+    }
+  }
 
   /// The recorded interruption has been acted on.
   void answer() { answered_ = true; }
@@ -202,6 +206,9 @@ ChildExit ChildProcess::wait() {
       handle_->signals.wait_for_signal();
   }
   handle_->running = false;
+  // Ctrl+C reaches the child and this program at once; the child may be
+  // gone before the signal got here through the blocked mask.
+  handle_->signals.record_pending();
   if (g_signal != 0) {
     g_last_interruption = g_signal;
     handle_->signals.answer();

@@ -8,20 +8,34 @@
 
 namespace {
 
-// Console events that mean "stop", recorded by the handler (which Windows
-// runs on a thread of its own) and acted on by ChildProcess::wait. The
-// child shares the console, so it gets the same event itself.
-std::atomic<DWORD> g_events{0};
+// Console events that mean "stop" (Ctrl+C, Ctrl+Break, the console
+// closing). Windows runs the handler on a thread of its own and sends the
+// event to every process on the console, the engine included.
+std::atomic<DWORD> g_events{0};          // how many came while the engine ran
 std::atomic<DWORD> g_first_event{0};
-std::atomic<HANDLE> g_job{nullptr};
+std::atomic<HANDLE> g_job{nullptr};      // the running engine's job, if any
 DWORD g_last_interruption = CTRL_C_EVENT;
 
 BOOL WINAPI record_event(DWORD event) {
+  const HANDLE job = g_job.load();
+  if (job == nullptr) {
+    // No engine runs. An event already recorded is the tail of one that
+    // ended the engine, and the run is ending; any other takes the default
+    // course, which ends the program.
+    return g_events.load() != 0;
+  }
   if (g_events++ == 0)
     g_first_event = event;
-  else if (HANDLE job = g_job.load())
+  else
     TerminateJobObject(job, STATUS_CONTROL_C_EXIT);  // the second one kills
   return TRUE;
+}
+
+// Installs record_event once; it stays for the rest of the program, so that
+// an event that comes late is not fatal while the run reports it.
+void watch_console_events() {
+  static const bool installed = SetConsoleCtrlHandler(record_event, TRUE);
+  (void)installed;
 }
 
 std::string command_line_for(const std::vector<std::string>& argv) {
@@ -59,7 +73,6 @@ void release(ChildProcess::Handle* handle) {
     WaitForSingleObject(handle->process, INFINITE);
   }
   g_job = nullptr;
-  SetConsoleCtrlHandler(record_event, FALSE);
   if (handle->process != nullptr)
     CloseHandle(handle->process);
   if (handle->job != nullptr)
@@ -88,7 +101,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) : handle_(new H
 
     g_events = 0;
     g_job = handle_->job;
-    SetConsoleCtrlHandler(record_event, TRUE);
+    watch_console_events();
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -126,6 +139,11 @@ ChildExit ChildProcess::wait() {
   handle_->running = false;
   DWORD status = 1;
   GetExitCodeProcess(handle_->process, &status);
+  g_job = nullptr;
+  // The event reaches the engine and this program at once; an engine that
+  // Ctrl+C ended may be gone before this program's handler ran.
+  if (status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT) && g_events.fetch_add(1) == 0)
+    g_first_event = CTRL_C_EVENT;
   if (g_events != 0) {
     g_last_interruption = g_first_event;
     return ChildExit::kInterrupted;

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <windows.h>
+
 #include <shellapi.h>
 
 #include "wide_text_win.h"

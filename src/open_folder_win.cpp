@@ -1,5 +1,7 @@
 #include "open_folder.h"
 
+#include <windows.h>
+
 #include <shellapi.h>
 
 #include "error.h"

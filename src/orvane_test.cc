@@ -20,6 +20,16 @@ using namespace std::string_literals;
 
 namespace {
 
+// On POSIX the desktop opener is a stand-in that logs what it is asked to
+// show. On Windows the shell itself takes the request (ShellExecuteW), which
+// a test cannot watch: there the final message, printed only once the shell
+// has taken it, stands for it.
+#ifdef _WIN32
+constexpr bool kOpenerWatched = false;
+#else
+constexpr bool kOpenerWatched = true;
+#endif
+
 const std::string kMp3Selector = "bestaudio[ext=mp3]/bestaudio[ext=m4a]/bestaudio";
 
 std::string unhex(const std::string& hex) {
@@ -48,12 +58,13 @@ class OrvaneTest : public testing::Test {
 
   ProgramRun program(std::vector<std::string> args) const {
     ProgramRun run;
-    run.argv = {ORVANE_EXE};
+    run.argv = {full_path(ORVANE_EXE)};
     run.argv.insert(run.argv.end(), args.begin(), args.end());
     run.working_folder = work_.path();
     run.environment = {
         {"HOME", home_.path()},
-        {"PATH", STAND_IN_DIR},
+        {"USERPROFILE", home_.path()},
+        {"PATH", full_path(STAND_IN_DIR)},
         {"ORVANE_TEST_ENGINE_LOG", engine_log()},
         {"ORVANE_TEST_OPENER_LOG", opener_log()},
     };
@@ -121,7 +132,9 @@ TEST_F(OrvaneTest, DownloadsEveryEntryIntoTheDesktopFolderAndShowsIt) {
   EXPECT_EQ(calls[0].cwd, download_folder());
   EXPECT_EQ(calls[1].cwd, download_folder());
   EXPECT_EQ(list_folder(download_folder()).size(), 2u);
-  EXPECT_EQ(opened_folders(), std::vector<std::string>{download_folder()});
+  if (kOpenerWatched) {
+    EXPECT_EQ(opened_folders(), std::vector<std::string>{download_folder()});
+  }
 }
 
 TEST_F(OrvaneTest, Mp3ChoosesTheAudioSelectorAndIgnoresFurtherArguments) {
@@ -238,7 +251,9 @@ TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndTheBatchGoesOn) {
                             kFinished);
   // An entry with a NUL in it cannot be passed on: the engine never sees it.
   EXPECT_EQ(engine_calls().size(), 4u);
-  EXPECT_EQ(opened_folders().size(), 1u);
+  if (kOpenerWatched) {
+    EXPECT_EQ(opened_folders().size(), 1u);
+  }
 }
 
 TEST_F(OrvaneTest, TheEnginesOwnOutputLandsBetweenOurLines) {
@@ -247,7 +262,7 @@ TEST_F(OrvaneTest, TheEnginesOwnOutputLandsBetweenOurLines) {
   piped.through_pipe = true;
   const ProgramResult result = run_program(piped);
   EXPECT_EQ(result.out, kBanner + header("https://v.example/print", "MP4") +
-                            "engine says hello\n" + kDone + kFinished);
+                            "engine says hello" + nl + kDone + kFinished);
 }
 
 TEST_F(OrvaneTest, AnExistingFolderIsReusedAndItsFilesStay) {
@@ -321,7 +336,10 @@ TEST_F(OrvaneTest, AHomeFolderInJapaneseWorks) {
   ASSERT_EQ(engine_calls().size(), 1u);
   EXPECT_EQ(engine_calls()[0].cwd, folder);
   EXPECT_EQ(list_folder(folder).size(), 1u);
-  EXPECT_EQ(opened_folders(), std::vector<std::string>{folder});
+  EXPECT_EQ(result.out.substr(result.out.size() - kFinished.size()), kFinished);
+  if (kOpenerWatched) {
+    EXPECT_EQ(opened_folders(), std::vector<std::string>{folder});
+  }
 }
 
 TEST_F(OrvaneTest, MissingEngineStopsTheRunBeforeTheBanner) {
@@ -437,5 +455,91 @@ TEST_F(OrvaneTest, AnInterruptionEndsTheRunAndLeavesNoEngineBehind) {
     EXPECT_EQ(engine_calls().size(), 2u);
     EXPECT_TRUE(opened_folders().empty());
   }
+}
+#endif
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "error.h"
+#include "open_folder.h"
+
+TEST_F(OrvaneTest, TheHomeFolderComesFromUserProfileElseHomeDriveAndHomePath) {
+  write_list("https://v.example/a\n");
+  // HOMEDRIVE + HOMEPATH when USERPROFILE is not set; a missing HOMEDRIVE
+  // counts as empty.
+  const std::string drive = home_.path().substr(0, 2);
+  const std::string rest = home_.path().substr(2);
+  ProgramRun split = program({"MP4"});
+  split.environment["USERPROFILE"] = std::nullopt;
+  split.environment["HOMEDRIVE"] = drive;
+  split.environment["HOMEPATH"] = rest;
+  ProgramResult result = run_program(split);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_EQ(engine_calls().size(), 1u);
+  EXPECT_EQ(engine_calls()[0].cwd, download_folder());
+
+  // A USERPROFILE that is set counts, even when empty: "/Desktop\orvane".
+  ProgramRun empty = program({"MP4"});
+  empty.environment["USERPROFILE"] = "";
+  result = run_program(empty);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err.rfind("orvane: cannot create the folder \\Desktop\\orvane: ", 0), 0u)
+      << result.err;
+
+  // Neither: "~/Desktop" below the start folder.
+  create_directory(work_ / "~");
+  create_directory(work_ / "~\\Desktop");
+  ProgramRun none = program({"MP4"});
+  none.environment["USERPROFILE"] = std::nullopt;
+  none.environment["HOMEPATH"] = std::nullopt;
+  none.environment["HOMEDRIVE"] = std::nullopt;
+  result = run_program(none);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(engine_calls().back().cwd, work_ / "~\\Desktop\\orvane");
+}
+
+TEST_F(OrvaneTest, OnlyAnExeCountsAsTheEngine) {
+  // A batch file would run through cmd.exe, which reads the URL its own way.
+  TempFolder scripts;
+  for (const std::string name : {"yt-dlp.bat", "yt-dlp.cmd", "yt-dlp.exe.bat", "yt-dlp"})
+    write_file(scripts / name, "@echo pwned > pwned.txt\r\n", false);
+  write_list("https://v.example/a\n");
+  ProgramRun batch = program({"MP4"});
+  batch.environment["PATH"] = scripts.path();
+  const ProgramResult result = run_program(batch);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("cannot find the download engine"), std::string::npos);
+}
+
+BOOL WINAPI swallow_console_event(DWORD) { return TRUE; }
+
+TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
+  // Ctrl+C goes to every process on the console: this test, orvane and the
+  // engine. Wine delivers it only when its console is a terminal, so the
+  // Windows suite runs this test again under a pseudo-terminal.
+  write_list("https://v.example/ok\nhttps://v.example/sleep\nhttps://v.example/after\n");
+  RunningProgram running(program({"MP4"}));
+  while (read_or_empty(engine_log()).find("sleeping") == std::string::npos)
+    Sleep(10);
+  SetConsoleCtrlHandler(swallow_console_event, TRUE);
+  const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  if (!sent)
+    GTEST_SKIP() << "no console to send Ctrl+C on (error " << GetLastError() << ")";
+  const ProgramResult result = running.wait();
+  SetConsoleCtrlHandler(swallow_console_event, FALSE);
+
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
+                            header("https://v.example/sleep", "MP4"));
+  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+  EXPECT_EQ(read_or_empty(engine_log()).find("woke"), std::string::npos) << read_or_empty(engine_log());
+  EXPECT_EQ(engine_calls().size(), 2u);
+}
+
+TEST(OpenFolder, AFolderTheShellCannotOpenIsAnError) {
+  TempFolder folder;
+  EXPECT_THROW(open_folder(folder / "missing"), RunError);
 }
 #endif

@@ -20,8 +20,14 @@
 #include "file_system.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <process.h>
 #define getpid _getpid
+
+// Ends as a Windows console program ends on Ctrl+C by default. (Wine's own
+// default ends it with status 0.)
+BOOL WINAPI end_on_console_event(DWORD) { ExitProcess(STATUS_CONTROL_C_EXIT); }
 #else
 #include <unistd.h>
 #endif
@@ -60,6 +66,9 @@ int main(int argc, char** argv) {
   if (url.find("crash") != std::string::npos)
     std::abort();
   if (url.find("sleep") != std::string::npos) {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(end_on_console_event, TRUE);
+#endif
     log("sleeping " + pid);
     std::this_thread::sleep_for(std::chrono::seconds(60));
     log("woke " + pid);

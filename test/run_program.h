@@ -3,6 +3,7 @@
 #ifndef ORVANE_TEST_RUN_PROGRAM_H_
 #define ORVANE_TEST_RUN_PROGRAM_H_
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,15 +39,17 @@ class RunningProgram {
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
-  int pid() const { return pid_; }
+  /// The process id on POSIX (a process group id too).
+  int pid() const { return static_cast<int>(process_); }
   /// Waits for its end.
   ProgramResult wait();
 
  private:
-  int pid_;
+  intptr_t process_;     // a pid on POSIX, a process handle on Windows
+  intptr_t out_pipe_ = -1;  // the read end, while standard output is a pipe
+  bool piped_ = false;
   std::string out_path_;
   std::string err_path_;
-  int out_pipe_ = -1;
   bool done_ = false;
 };
 

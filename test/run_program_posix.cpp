@@ -70,27 +70,29 @@ RunningProgram::RunningProgram(const ProgramRun& run)
   int pipe_ends[2] = {-1, -1};
   if (run.through_pipe && pipe(pipe_ends) != 0)
     throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ < 0)
+  const pid_t child = fork();
+  if (child < 0)
     throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
+  if (child == 0) {
     if (pipe_ends[0] >= 0)
       close(pipe_ends[0]);
     exec_child(run, in_path, out_path_, err_path_, pipe_ends[1]);
   }
-  setpgid(pid_, pid_);  // also from here, so that the group exists at once
+  process_ = child;
+  setpgid(child, child);  // also from here, so that the group exists at once
   if (pipe_ends[1] >= 0)
     close(pipe_ends[1]);
   out_pipe_ = pipe_ends[0];
+  piped_ = run.through_pipe;
   unlink(in_path.c_str());
 }
 
 RunningProgram::~RunningProgram() {
   if (out_pipe_ >= 0)
-    close(out_pipe_);
+    close(static_cast<int>(out_pipe_));
   if (!done_) {
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    kill(-pid(), SIGKILL);
+    waitpid(pid(), nullptr, 0);
   }
   unlink(out_path_.c_str());
   unlink(err_path_.c_str());
@@ -101,24 +103,24 @@ ProgramResult RunningProgram::wait() {
   if (out_pipe_ >= 0) {
     char buffer[4096];
     ssize_t got;
-    while ((got = read(out_pipe_, buffer, sizeof buffer)) != 0) {
+    while ((got = read(static_cast<int>(out_pipe_), buffer, sizeof buffer)) != 0) {
       if (got > 0)
         piped.append(buffer, static_cast<size_t>(got));
       else if (errno != EINTR)
         break;
     }
-    close(out_pipe_);
+    close(static_cast<int>(out_pipe_));
     out_pipe_ = -1;
   }
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid(), &status, 0) < 0 && errno == EINTR) {
   }
   done_ = true;
 #ifdef __linux__
   // What the program left running in its group (the desktop opener) comes
   // to this process once the program is gone: wait for that too, so that a
   // test sees all it did.
-  while (waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
+  while (waitpid(-pid(), nullptr, 0) > 0 || errno == EINTR) {
   }
 #endif
   ProgramResult result;
@@ -126,7 +128,7 @@ ProgramResult RunningProgram::wait() {
     result.exit_status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status))
     result.signal = WTERMSIG(status);
-  result.out = piped.empty() ? read_file(out_path_) : piped;
+  result.out = piped_ ? piped : read_file(out_path_);
   result.err = read_file(err_path_);
   return result;
 }

@@ -25,4 +25,7 @@ class TempFolder {
 std::vector<std::string> list_folder(const std::string& path);
 bool folder_exists(const std::string& path);
 
+/// `path` as the system names it in full (under Wine, "/x" is "Z:\\x").
+std::string full_path(const std::string& path);
+
 #endif  // ORVANE_TEST_TEMP_FOLDER_H_

@@ -44,3 +44,5 @@ bool folder_exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+std::string full_path(const std::string& path) { return path; }

@@ -1,0 +1,141 @@
+#include "run_program.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "command_line.h"
+#include "file_system.h"
+#include "wide_text_win.h"
+
+namespace {
+
+// The current environment with `changes` made, as a sorted UTF-16 block.
+std::wstring environment_block(
+    const std::map<std::string, std::optional<std::string>>& changes) {
+  std::map<std::wstring, std::wstring, bool (*)(const std::wstring&, const std::wstring&)> vars(
+      [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+  wchar_t* current = GetEnvironmentStringsW();
+  for (const wchar_t* entry = current; *entry; entry += wcslen(entry) + 1) {
+    const std::wstring text = entry;
+    const size_t equals = text.find(L'=', 1);  // "=C:=C:\x" entries start with '='
+    if (equals != std::wstring::npos)
+      vars[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  FreeEnvironmentStringsW(current);
+  for (const auto& [name, value] : changes) {
+    if (value)
+      vars[widen(name)] = widen(*value);
+    else
+      vars.erase(widen(name));
+  }
+  std::wstring block;
+  for (const auto& [name, value] : vars)
+    block += name + L"=" + value + L'\0';
+  block += L'\0';
+  return block;
+}
+
+HANDLE inheritable_file(const std::string& path, bool write) {
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
+  const HANDLE file = CreateFileW(widen(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &security,
+                                  write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot open " + path);
+  return file;
+}
+
+std::string temp_file(const char* which) {
+  wchar_t base[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, base);
+  GetTempFileNameW(base, widen(which).c_str(), 0, name);
+  return narrow(name);
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(const ProgramRun& run)
+    : out_path_(temp_file("out")), err_path_(temp_file("err")) {
+  const std::string in_path = temp_file("in");
+  write_file(in_path, run.input, false);
+  const HANDLE in = inheritable_file(in_path, false);
+  HANDLE out = INVALID_HANDLE_VALUE;
+  if (run.through_pipe) {
+    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
+    HANDLE read_end;
+    CreatePipe(&read_end, &out, &security, 0);
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    out_pipe_ = reinterpret_cast<intptr_t>(read_end);
+    piped_ = true;
+  } else {
+    out = inheritable_file(out_path_, true);
+  }
+  const HANDLE err = inheritable_file(err_path_, true);
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  std::string line;
+  for (const std::string& arg : run.argv)
+    line += (line.empty() ? "" : " ") + quote_windows_argument(arg);
+  std::wstring command_line = widen(line);
+  std::wstring environment = environment_block(run.environment);
+  PROCESS_INFORMATION process = {};
+  const BOOL started = CreateProcessW(widen(run.argv[0]).c_str(), command_line.data(), nullptr,
+                                      nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                      environment.data(), widen(run.working_folder).c_str(),
+                                      &startup, &process);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  DeleteFileW(widen(in_path).c_str());
+  if (!started)
+    throw std::runtime_error("cannot start " + run.argv[0] + ": " + system_message(GetLastError()));
+  CloseHandle(process.hThread);
+  process_ = reinterpret_cast<intptr_t>(process.hProcess);
+}
+
+RunningProgram::~RunningProgram() {
+  const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  if (!done_) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+  }
+  CloseHandle(process);
+  if (out_pipe_ >= 0)
+    CloseHandle(reinterpret_cast<HANDLE>(out_pipe_));
+  DeleteFileW(widen(out_path_).c_str());
+  DeleteFileW(widen(err_path_).c_str());
+}
+
+ProgramResult RunningProgram::wait() {
+  const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  std::string piped;
+  if (out_pipe_ >= 0) {
+    const HANDLE pipe = reinterpret_cast<HANDLE>(out_pipe_);
+    char buffer[4096];
+    DWORD got;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      piped.append(buffer, got);
+    CloseHandle(pipe);
+    out_pipe_ = -1;
+  }
+  WaitForSingleObject(process, INFINITE);
+  done_ = true;
+  DWORD status = 0;
+  GetExitCodeProcess(process, &status);
+  ProgramResult result;
+  result.exit_status = static_cast<int>(status);
+  result.out = piped_ ? piped : read_file(out_path_);
+  result.err = read_file(err_path_);
+  return result;
+}
+
+ProgramResult run_program(const ProgramRun& run) { return RunningProgram(run).wait(); }

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Cross-builds orvane.exe, its stand-ins and tests with mingw-w64, and runs
+# the tests under Wine in a fresh Wine prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install_deps.sh --windows
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release
+cmake --build build-win
+
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d /tmp/orvane-wine.XXXXXX)
+export WINEDEBUG=-all
+logs=$(mktemp -d /tmp/orvane-wine-logs.XXXXXX)
+# The Wine server outlives the programs and keeps the pipes of whoever
+# started it: start it here, away from any pipe, and stop it at the end.
+wineserver -p >/dev/null 2>&1 </dev/null &
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX" "$logs"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+# Runs one test program under Wine with its output going to a file, never
+# a pipe (programs that the Windows shell starts may keep a pipe open).
+run_suite() {
+  local name=$1
+  shift
+  local status=0
+  timeout 900 wine "$@" >"$logs/$name.txt" 2>&1 </dev/null || status=$?
+  cat "$logs/$name.txt"
+  if [[ $status -eq 0 ]]; then
+    passed=$((passed + 1))
+    echo "windows $name: passed"
+  else
+    failed=$((failed + 1))
+    echo "windows $name: FAILED (status $status)"
+  fi
+}
+
+run_suite unit build-win/test/orvane_unit_tests.exe
+run_suite process build-win/test/orvane_process_tests.exe
+
+# Wine delivers Ctrl+C only on a console that is a terminal: run that test
+# again on a pseudo-terminal, and require that it ran rather than skipped.
+ctrl_c_xml="$logs/ctrl-c.xml"
+status=0
+timeout 300 script -qec "wine build-win/test/orvane_process_tests.exe \
+  --gtest_filter='*CtrlC*' --gtest_output='xml:$(winepath -w "$ctrl_c_xml")'" \
+  "$logs/ctrl-c.txt" >/dev/null 2>&1 </dev/null || status=$?
+if [[ $status -eq 0 ]] && grep -q 'result="completed"' "$ctrl_c_xml" &&
+   ! grep -q '<failure' "$ctrl_c_xml"; then
+  passed=$((passed + 1))
+  echo "windows ctrl-c: passed"
+else
+  failed=$((failed + 1))
+  echo "windows ctrl-c: FAILED (status $status)"
+  cat "$ctrl_c_xml" 2>/dev/null || true
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
