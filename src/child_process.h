@@ -7,10 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "error.h"
+
 /// Full path of the program `name` (".exe" added on Windows): the one
 /// beside this program's executable if there is one, else the first on
 /// PATH. None if neither is there.
 std::optional<std::string> find_program(const std::string& name);
+
+/// The arguments cannot reach the child unchanged: one holds a NUL, or
+/// they are longer than the system passes to a program.
+struct ArgumentsRefused : RunError {
+  using RunError::RunError;
+};
 
 enum class ChildExit {
   kSuccess,      // exited with status 0
@@ -24,7 +32,8 @@ enum class ChildExit {
 class ChildProcess {
  public:
   /// Starts `argv[0]`, a full path, with `argv` as it is: no shell reads
-  /// it. Throws RunError if it cannot be started.
+  /// it. Throws ArgumentsRefused if `argv` cannot be passed whole, and
+  /// RunError if the program cannot be started.
   explicit ChildProcess(const std::vector<std::string>& argv);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

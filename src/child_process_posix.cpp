@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "error.h"
 
 extern char** environ;
 
@@ -144,7 +143,7 @@ std::vector<char*> c_arguments(const std::vector<std::string>& argv) {
 void check_arguments(const std::vector<std::string>& argv) {
   for (const std::string& arg : argv) {
     if (arg.find('\0') != std::string::npos)
-      throw RunError("cannot start " + argv[0], "an argument holds a NUL character");
+      throw ArgumentsRefused("cannot start " + argv[0], "an argument holds a NUL character");
   }
 }
 
@@ -165,6 +164,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) : handle_(new H
     std::vector<char*> arguments = c_arguments(argv);
     const int error = posix_spawn(&handle_->pid, argv[0].c_str(), nullptr, &spawn.attributes,
                                   arguments.data(), environ);
+    if (error == E2BIG)
+      throw ArgumentsRefused("cannot start " + argv[0], std::strerror(error));
     if (error != 0)
       throw RunError("cannot start " + argv[0], std::strerror(error));
     handle_->running = true;

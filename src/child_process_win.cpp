@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "command_line.h"
-#include "error.h"
 #include "wide_text_win.h"
 
 namespace {
@@ -37,6 +36,9 @@ void watch_console_events() {
   static const bool installed = SetConsoleCtrlHandler(record_event, TRUE);
   (void)installed;
 }
+
+// CreateProcessW takes at most 32,767 UTF-16 units, the final NUL included.
+constexpr size_t kMaxCommandLine = 32767;
 
 std::string command_line_for(const std::vector<std::string>& argv) {
   std::string line;
@@ -87,8 +89,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) : handle_(new H
   try {
     for (const std::string& arg : argv) {
       if (arg.find('\0') != std::string::npos)
-        throw RunError(what, "an argument holds a NUL character");
+        throw ArgumentsRefused(what, "an argument holds a NUL character");
     }
+    std::wstring command_line = widen(command_line_for(argv));
+    if (command_line.size() >= kMaxCommandLine)
+      throw ArgumentsRefused(what, "the command line would be longer than Windows allows");
     // The job ends every process of the engine when its last handle closes,
     // so none outlives this program, however it ends.
     handle_->job = CreateJobObjectW(nullptr, nullptr);
@@ -111,7 +116,6 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) : handle_(new H
     startup.hStdError = inheritable_std_handle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process = {};
     const std::wstring application = widen(argv[0]);
-    std::wstring command_line = widen(command_line_for(argv));
     if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                         CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
                         &startup, &process))

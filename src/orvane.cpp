@@ -20,6 +20,18 @@ std::string ENGINE_PATH;
 std::string FORMAT_NAME;
 std::string DL_FOLD_PASS;
 
+// Runs the engine on one URL and waits for it. A URL that cannot reach it
+// whole (it holds a NUL, or is longer than the system passes on) fails like
+// a download that failed.
+ChildExit run_engine(const std::string& selector, const std::string& url) {
+  try {
+    ChildProcess engine({ENGINE_PATH, "--ignore-config", "-f", selector, "--", url});
+    return engine.wait();
+  } catch (const ArgumentsRefused&) {
+    return ChildExit::kFailure;
+  }
+}
+
 // "~/Desktop" + separator + "orvane", the home folder taken from the
 // environment. Made absolute against the start-up folder, because from the
 // first download on the working folder is the download folder itself.
@@ -47,13 +59,7 @@ void orvane(const std::string& youtube_url, const std::string& format_name,
   }
   change_directory(dl_fold_pass);
 
-  // A NUL cannot travel in an argument: the engine would get another URL.
-  if (youtube_url.find('\0') != std::string::npos) {
-    print_line("DLに失敗しました");
-    return;
-  }
-  ChildProcess engine({ENGINE_PATH, "--ignore-config", "-f", selector, "--", youtube_url});
-  switch (engine.wait()) {
+  switch (run_engine(selector, youtube_url)) {
     case ChildExit::kSuccess:
       print_line("変換完了");
       break;

@@ -237,6 +237,62 @@ TEST_F(OrvaneTest, HostileEntriesReachTheEngineAsOneUnchangedArgument) {
   EXPECT_EQ(list_folder(desktop()), std::vector<std::string>{"orvane"});
 }
 
+TEST_F(OrvaneTest, AHostileListAtScaleReachesTheEngineUnchangedAndMakesNothingElse) {
+  // Every kind of entry a shell, a command line or an option parser would
+  // read into something else, in several spellings each.
+  std::vector<std::string> kinds = {
+      "; touch pwned", "| touch pwned", "&& touch pwned", "$(touch pwned)", "`touch pwned`",
+      "> pwned", "< /etc/passwd", "'", "\"", "\\\"", "\\", "-o pwned.%(ext)s",
+      "--exec touch pwned", "--config-location pwned", "-", "--", "%PATH%", "%USERPROFILE%",
+      "!PATH!", "^&^|", "a\tb", "*", "~", "$HOME", "${HOME}", "\x7f\x7f",
+  };
+  for (char c = 1; c < 0x20; ++c) {
+    if (c != '\n' && c != '\r')
+      kinds.push_back(std::string("ctl") + c + "x");
+  }
+  std::vector<std::string> entries;
+  for (const std::string& kind : kinds) {
+    entries.push_back(kind);
+    entries.push_back("https://v.example/watch?v=" + kind);
+    entries.push_back(" -" + kind + " ");
+  }
+  entries.push_back(std::string(30000, 'a'));  // fits on every system
+  entries.push_back("https://v.example/" + std::string(64 * 1024 - 18, 'b'));
+#ifdef _WIN32
+  const size_t kLongestPassed = 32000;  // a Windows command line is shorter
+#else
+  entries.push_back(std::string(200 * 1024, 'c'));  // more than Linux passes in one argument
+  const size_t kLongestPassed = 128 * 1024 - 1;
+#endif
+  std::string list;
+  for (const std::string& entry : entries)
+    list += entry + "\r\n";
+  write_list(list);
+
+  const ProgramResult result = run({"MP4"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::string expected = kBanner;
+  std::vector<std::vector<std::string>> passed;
+  for (const std::string& entry : entries) {
+    const bool fits = entry.size() <= kLongestPassed;
+    expected += header(entry, "MP4") + (fits ? kDone : kFailed);
+    if (fits)
+      passed.push_back(engine_args("best", entry));
+  }
+  EXPECT_TRUE(result.out == expected + kFinished) << "the output differs";
+  std::vector<std::vector<std::string>> seen;
+  for (const EngineCall& call : engine_calls())
+    seen.push_back(call.args);
+  EXPECT_TRUE(seen == passed) << "the engine saw other arguments";
+
+  for (const std::string& name : list_folder(download_folder()))
+    EXPECT_EQ(name.rfind("download-", 0), 0u) << name;
+  EXPECT_EQ(list_folder(download_folder()).size(), passed.size());
+  EXPECT_EQ(list_folder(work_.path()), std::vector<std::string>{"youtube_url.txt"});
+  EXPECT_EQ(list_folder(home_.path()), std::vector<std::string>{"Desktop"});
+  EXPECT_EQ(list_folder(desktop()), std::vector<std::string>{"orvane"});
+}
+
 TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndTheBatchGoesOn) {
   write_list("https://v.example/ok1\nhttps://v.example/fail\nhttps://v.example/crash\n"
              "x\0y\nhttps://v.example/ok2\n"s);

@@ -8,10 +8,12 @@
 //   holds "crash"  aborts (dies by a signal on POSIX)
 //   holds "sleep"  logs "sleeping", then sleeps up to a minute
 //   holds "print"  prints "engine says hello" on stdout, then succeeds
-//   otherwise      writes "download-<pid>.media" in its working folder, exit 0
+//   otherwise      writes "download-<pid>.media" (or "download-<pid>-<n>.media")
+//                  in its working folder, exit 0
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +81,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 0;
   }
-  write_file("download-" + pid + ".media", "media", false);
+  // Process ids come back soon on Windows: never write over an earlier file.
+  std::string name = "download-" + pid + ".media";
+  for (int n = 1; std::ifstream(name).good(); ++n)
+    name = "download-" + pid + "-" + std::to_string(n) + ".media";
+  write_file(name, "media", false);
   return 0;
 }
