@@ -88,12 +88,17 @@ std::string with_platform_line_ends(const std::string& text) {
 
 }  // namespace
 
-std::string get_TxtFile_Content(const std::string& fold_FullPass, const std::string& encod) {
-  const Encoding encoding = encoding_named(encod);
-  std::string text = translate_line_ends(decode(read_file(fold_FullPass), encoding, fold_FullPass));
+std::string text_from_bytes(const std::string& bytes, const std::string& fold_FullPass,
+                            const std::string& encod) {
+  std::string text = translate_line_ends(decode(bytes, encoding_named(encod), fold_FullPass));
   const size_t last_kept = text.find_last_not_of('\n');
   text.resize(last_kept == std::string::npos ? 0 : last_kept + 1);
   return text;
+}
+
+std::string get_TxtFile_Content(const std::string& fold_FullPass, const std::string& encod) {
+  encoding_named(encod);  // an unknown name fails before the file is read
+  return text_from_bytes(read_file(fold_FullPass), fold_FullPass, encod);
 }
 
 void set_TxtFile_Content(const std::string& fold_FullPass, const std::string& writeStr,

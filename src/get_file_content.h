@@ -15,6 +15,12 @@
 std::string get_TxtFile_Content(const std::string& fold_FullPass,
                                 const std::string& encod = "UTF-8");
 
+/// What get_TxtFile_Content makes of a file's `bytes`: decoded, line ends
+/// translated, trailing LFs removed. `fold_FullPass` only names the file in
+/// an error.
+std::string text_from_bytes(const std::string& bytes, const std::string& fold_FullPass,
+                            const std::string& encod);
+
 /// Writes `writeStr` and one line end, every LF stored as the platform's
 /// line end. `set_mode` "w" creates or empties the file first, "a" appends.
 void set_TxtFile_Content(const std::string& fold_FullPass, const std::string& writeStr,

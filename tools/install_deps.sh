@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs with apt-get what building, running and testing orvane needs on
 # Debian, skipping the network when everything is there already.
-#   tools/install_deps.sh            the Linux build, its tests and yt-dlp
-#   tools/install_deps.sh --windows  also the cross compiler and Wine
+#   tools/install_deps.sh         building and running orvane on Linux
+#   tools/install_deps.sh --test  also what every test needs: GoogleTest, the
+#                                 mingw-w64 cross compiler and Wine, clang's
+#                                 libFuzzer, and dpkg-dev for the .deb
 set -euo pipefail
 
-packages=(cmake ninja-build g++ googletest python3 yt-dlp xdg-utils)
-if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64)
+packages=(cmake ninja-build g++ yt-dlp xdg-utils)
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(googletest python3 g++-mingw-w64-x86-64-posix wine wine64 clang libclang-rt-14-dev
+             dpkg-dev)
 fi
 
 missing=()

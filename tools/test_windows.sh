@@ -3,7 +3,7 @@
 # the tests under Wine in a fresh Wine prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install_deps.sh --windows
+tools/install_deps.sh --test
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release
 cmake --build build-win
@@ -58,6 +58,23 @@ else
   failed=$((failed + 1))
   echo "windows ctrl-c: FAILED (status $status)"
   cat "$ctrl_c_xml" 2>/dev/null || true
+fi
+
+# The zip users get: orvane.exe and its README, nothing else.
+(cd build-win && cpack -G ZIP >/dev/null)
+zip_file=build-win/orvane-$(sed -n 's/^project(orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows-x64.zip
+if python3 - "$zip_file" <<'PY'
+import sys, zipfile
+names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
+print(sys.argv[1], names)
+sys.exit(names != ["README.txt", "orvane.exe"])
+PY
+then
+  passed=$((passed + 1))
+  echo "windows zip: passed"
+else
+  failed=$((failed + 1))
+  echo "windows zip: FAILED"
 fi
 
 echo "$passed passed, $failed failed"
