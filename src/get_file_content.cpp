@@ -58,20 +58,19 @@ std::string encode(const std::string& text, Encoding encoding, const std::string
   return bytes;
 }
 
-// CR LF and a lone CR each become LF.
-std::string translate_line_ends(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      out.push_back(text[i]);
-      continue;
+// CR LF and a lone CR each become LF, in place.
+void translate_line_ends(std::string* text) {
+  size_t out = 0;
+  for (size_t in = 0; in < text->size(); ++in) {
+    char c = (*text)[in];
+    if (c == '\r') {
+      c = '\n';
+      if (in + 1 < text->size() && (*text)[in + 1] == '\n')
+        ++in;
     }
-    out.push_back('\n');
-    if (i + 1 < text.size() && text[i + 1] == '\n')
-      ++i;
+    (*text)[out++] = c;
   }
-  return out;
+  text->resize(out);
 }
 
 std::string with_platform_line_ends(const std::string& text) {
@@ -90,7 +89,8 @@ std::string with_platform_line_ends(const std::string& text) {
 
 std::string text_from_bytes(const std::string& bytes, const std::string& fold_FullPass,
                             const std::string& encod) {
-  std::string text = translate_line_ends(decode(bytes, encoding_named(encod), fold_FullPass));
+  std::string text = decode(bytes, encoding_named(encod), fold_FullPass);
+  translate_line_ends(&text);
   const size_t last_kept = text.find_last_not_of('\n');
   text.resize(last_kept == std::string::npos ? 0 : last_kept + 1);
   return text;

@@ -4,12 +4,13 @@
 // one record per start: "start <pid>", "cwd <hex>", one "arg <hex>" per
 // argument, "end"; values are hex so that any byte survives. Then it acts by
 // the last argument, the URL:
-//   holds "fail"   exits with status 1
-//   holds "crash"  aborts (dies by a signal on POSIX)
-//   holds "sleep"  logs "sleeping", then sleeps up to a minute
-//   holds "print"  prints "engine says hello" on stdout, then succeeds
-//   otherwise      writes "download-<pid>.media" (or "download-<pid>-<n>.media")
-//                  in its working folder, exit 0
+//   holds "instant"  exits with status 0 at once (for benchmarks)
+//   holds "fail"     exits with status 1
+//   holds "crash"    aborts (dies by a signal on POSIX)
+//   holds "sleep"    logs "sleeping", then sleeps up to a minute
+//   holds "print"    prints "engine says hello" on stdout, then succeeds
+//   otherwise        writes "download-<pid>.media" (or "download-<pid>-<n>.media")
+//                    in its working folder, exit 0
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
   log(record + "end");
 
   const std::string url = args.size() > 1 ? args.back() : "";
+  if (url.find("instant") != std::string::npos)
+    return 0;
   if (url.find("fail") != std::string::npos)
     return 1;
   if (url.find("crash") != std::string::npos)
