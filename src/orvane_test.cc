@@ -569,8 +569,6 @@ TEST_F(OrvaneTest, OnlyAnExeCountsAsTheEngine) {
   EXPECT_NE(result.err.find("cannot find the download engine"), std::string::npos);
 }
 
-BOOL WINAPI swallow_console_event(DWORD) { return TRUE; }
-
 TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
   // Ctrl+C goes to every process on the console: this test, orvane and the
   // engine. Wine delivers it only when its console is a terminal, so the
@@ -579,12 +577,12 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
   RunningProgram running(program({"MP4"}));
   while (read_or_empty(engine_log()).find("sleeping") == std::string::npos)
     Sleep(10);
-  SetConsoleCtrlHandler(swallow_console_event, TRUE);
+  SetConsoleCtrlHandler(nullptr, TRUE);  // this test ignores it
   const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
   if (!sent)
     GTEST_SKIP() << "no console to send Ctrl+C on (error " << GetLastError() << ")";
   const ProgramResult result = running.wait();
-  SetConsoleCtrlHandler(swallow_console_event, FALSE);
+  SetConsoleCtrlHandler(nullptr, FALSE);
 
   EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
   EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +

@@ -30,7 +30,10 @@
 
 // Ends as a Windows console program ends on Ctrl+C by default. (Wine's own
 // default ends it with status 0.)
-BOOL WINAPI end_on_console_event(DWORD) { ExitProcess(STATUS_CONTROL_C_EXIT); }
+BOOL WINAPI end_on_console_event(DWORD) {
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
 #else
 #include <unistd.h>
 #endif
