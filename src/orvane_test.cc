@@ -120,7 +120,7 @@ TEST_F(OrvaneTest, DownloadsEveryEntryIntoTheDesktopFolderAndShowsIt) {
   write_list("https://video.example/watch?v=1\r\nhttps://video.example/watch?v=2\r\n");
   const ProgramResult result = run({"MP4"});
 
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, kBanner + header("https://video.example/watch?v=1", "MP4") +
                             kDone + header("https://video.example/watch?v=2", "MP4") +
@@ -140,7 +140,7 @@ TEST_F(OrvaneTest, DownloadsEveryEntryIntoTheDesktopFolderAndShowsIt) {
 TEST_F(OrvaneTest, Mp3ChoosesTheAudioSelectorAndIgnoresFurtherArguments) {
   write_list("https://video.example/a\n");
   const ProgramResult result = run({"MP3", "MP4", "--extra"});
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, kBanner + header("https://video.example/a", "MP3") + kDone +
                             kFinished);
   const std::vector<EngineCall> calls = engine_calls();
@@ -151,7 +151,7 @@ TEST_F(OrvaneTest, Mp3ChoosesTheAudioSelectorAndIgnoresFurtherArguments) {
 TEST_F(OrvaneTest, WithoutAnArgumentAsksForTheProperWayAndTouchesNothing) {
   // No list file either: it must not be opened.
   const ProgramResult result = run({});
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, kBanner + "正しいフローで実行して下さい" + nl);
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(folder_exists(download_folder()));
@@ -163,7 +163,7 @@ TEST_F(OrvaneTest, UnknownFormatNamesStopAtTheFirstEntry) {
     SCOPED_TRACE(format);
     write_list("https://video.example/a\nhttps://video.example/b\n");
     const ProgramResult result = run({format});
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, kBanner + header("https://video.example/a", format) +
                               "想定外のフォーマットが指定されました" + nl);
     EXPECT_TRUE(folder_exists(download_folder()));
@@ -192,7 +192,7 @@ TEST_F(OrvaneTest, ListLinesBecomeEntriesUnchanged) {
     write_file(engine_log(), "", false);
     write_list(c.bytes);
     const ProgramResult result = run({"MP4"});
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
     std::string expected = kBanner;
     std::vector<std::string> urls;
     for (const std::string& entry : c.entries)
@@ -225,7 +225,7 @@ TEST_F(OrvaneTest, HostileEntriesReachTheEngineAsOneUnchangedArgument) {
   write_list(list);
   const ProgramResult result = run({"MP4"});
 
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
   const std::vector<EngineCall> calls = engine_calls();
   ASSERT_EQ(calls.size(), entries.size());
   for (size_t i = 0; i < entries.size(); ++i)
@@ -298,7 +298,7 @@ TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndTheBatchGoesOn) {
              "x\0y\nhttps://v.example/ok2\n"s);
   const ProgramResult result = run({"MP4"});
 
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, kBanner + header("https://v.example/ok1", "MP4") + kDone +
                             header("https://v.example/fail", "MP4") + kFailed +
                             header("https://v.example/crash", "MP4") + kFailed +
@@ -326,7 +326,7 @@ TEST_F(OrvaneTest, AnExistingFolderIsReusedAndItsFilesStay) {
   write_file(download_folder() + kPathSeparator + "earlier.mp4", "earlier", false);
   write_list("https://v.example/new\n");
   const ProgramResult result = run({"MP4"});
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(read_file(download_folder() + kPathSeparator + "earlier.mp4"), "earlier");
   EXPECT_EQ(list_folder(download_folder()).size(), 2u);
 }
@@ -445,7 +445,7 @@ TEST_F(OrvaneTest, ARenamedCopyKeepsItsNameAndPrefersTheEngineBesideIt) {
   chmod((logs_ / "yt-dlp").c_str(), 0755);
   renamed.environment["PATH"] = logs_.path() + ":" + STAND_IN_DIR;
   const ProgramResult result = run_program(renamed);
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone +
                             kFinished);
   EXPECT_EQ(engine_calls()[0].cwd, download_folder());

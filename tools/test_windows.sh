@@ -12,6 +12,9 @@ export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/orvane-wine.XXXXXX)
 export WINEDEBUG=-all
 logs=$(mktemp -d /tmp/orvane-wine-logs.XXXXXX)
+# Make the prefix and let Wine finish setting it up before any test runs.
+wine wineboot --init >/dev/null 2>&1 </dev/null
+timeout 120 wineserver --wait || true
 # The Wine server outlives the programs and keeps the pipes of whoever
 # started it: start it here, away from any pipe, and stop it at the end.
 wineserver -p >/dev/null 2>&1 </dev/null &
@@ -57,7 +60,7 @@ if [[ $status -eq 0 ]] && grep -q 'result="completed"' "$ctrl_c_xml" &&
 else
   failed=$((failed + 1))
   echo "windows ctrl-c: FAILED (status $status)"
-  cat "$ctrl_c_xml" 2>/dev/null || true
+  cat "$ctrl_c_xml" "$logs/ctrl-c.txt" 2>/dev/null || true
 fi
 
 # The zip users get: orvane.exe and its README, nothing else.
