@@ -56,6 +56,14 @@ class OrvaneTest : public testing::Test {
 
   void write_list(const std::string& bytes) { write_file(work_ / "youtube_url.txt", bytes, false); }
 
+  /// A list of ASCII entries, one per line, CR LF ended.
+  void write_entries(const std::vector<std::string>& entries) {
+    std::string list;
+    for (const std::string& entry : entries)
+      list += entry + "\r\n";
+    write_list(list);
+  }
+
   ProgramRun program(std::vector<std::string> args) const {
     ProgramRun run;
     run.argv = {full_path(ORVANE_EXE)};
@@ -219,10 +227,7 @@ TEST_F(OrvaneTest, HostileEntriesReachTheEngineAsOneUnchangedArgument) {
       "\\\\\"",
       "\x1b[31mred",
   };
-  std::string list;
-  for (const std::string& entry : entries)
-    list += entry + "\r\n";
-  write_list(list);
+  write_entries(entries);
   const ProgramResult result = run({"MP4"});
 
   EXPECT_EQ(result.exit_status, 0) << result.err;
@@ -264,10 +269,7 @@ TEST_F(OrvaneTest, AHostileListAtScaleReachesTheEngineUnchangedAndMakesNothingEl
   entries.push_back(std::string(200 * 1024, 'c'));  // more than Linux passes in one argument
   const size_t kLongestPassed = 128 * 1024 - 1;
 #endif
-  std::string list;
-  for (const std::string& entry : entries)
-    list += entry + "\r\n";
-  write_list(list);
+  write_entries(entries);
 
   const ProgramResult result = run({"MP4"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
