@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   std::string joined;
-  const std::vector<std::string> entries = split_lines(text);
+  const std::vector<std::string_view> entries = split_lines(text);
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0)
       joined.push_back('\n');

@@ -8,8 +8,9 @@
 
 #include <string>
 
-/// Writes `text` (UTF-8) and a line end to standard output. On a Windows
-/// console the text goes out as Unicode, whatever the code page.
+/// Writes `text` (UTF-8) and a line end to standard output, in one write.
+/// On a Windows console the text goes out as Unicode, whatever the code
+/// page. Line ends inside `text` must be the platform's (kLineEnd).
 void print_line(const std::string& text);
 
 /// Writes "orvane: `message`" and a line end to standard error.

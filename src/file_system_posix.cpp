@@ -48,20 +48,25 @@ std::string read_file(const std::string& path) {
     fail(what);
   if (S_ISDIR(info.st_mode))
     fail(what, EISDIR);
+  // Read straight into the result, sized by what the file says it holds
+  // (plus one byte, to see the end without a second resize).
   std::string content;
-  if (S_ISREG(info.st_mode))
-    content.reserve(static_cast<size_t>(info.st_size));
-  char buffer[64 * 1024];
+  size_t size = 0;
+  content.resize((S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0) + 1);
   for (;;) {
-    const ssize_t got = read(file.get(), buffer, sizeof buffer);
+    if (size == content.size())
+      content.resize(content.size() * 2);
+    const ssize_t got = read(file.get(), content.data() + size, content.size() - size);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
       fail(what);
     if (got == 0)
-      return content;
-    content.append(buffer, static_cast<size_t>(got));
+      break;
+    size += static_cast<size_t>(got);
   }
+  content.resize(size);
+  return content;
 }
 
 void write_file(const std::string& path, const std::string& bytes, bool append) {

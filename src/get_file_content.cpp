@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "error.h"
 #include "file_system.h"
@@ -60,15 +61,23 @@ std::string encode(const std::string& text, Encoding encoding, const std::string
 
 // CR LF and a lone CR each become LF, in place.
 void translate_line_ends(std::string* text) {
-  size_t out = 0;
-  for (size_t in = 0; in < text->size(); ++in) {
-    char c = (*text)[in];
-    if (c == '\r') {
-      c = '\n';
-      if (in + 1 < text->size() && (*text)[in + 1] == '\n')
-        ++in;
-    }
-    (*text)[out++] = c;
+  char* const data = text->data();
+  const size_t size = text->size();
+  const void* found = std::memchr(data, '\r', size);
+  if (found == nullptr)
+    return;
+  size_t in = static_cast<const char*>(found) - data;
+  size_t out = in;
+  while (in < size) {
+    // Here text[in] is a CR: write LF, and skip the LF of a CR LF.
+    data[out++] = '\n';
+    in += (in + 1 < size && data[in + 1] == '\n') ? 2 : 1;
+    // Move the stretch up to the next CR as a whole.
+    const void* next = std::memchr(data + in, '\r', size - in);
+    const size_t stretch_end = next ? static_cast<const char*>(next) - data : size;
+    std::memmove(data + out, data + in, stretch_end - in);
+    out += stretch_end - in;
+    in = stretch_end;
   }
   text->resize(out);
 }

@@ -1,5 +1,6 @@
 #include "orvane.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "child_process.h"
@@ -84,15 +85,16 @@ int run_batch(const std::vector<std::string>& args) {
     return 0;
   }
   FORMAT_NAME = args[1];
-  const std::vector<std::string> youtube_url_list =
-      split_lines(get_TxtFile_Content(kUrlListFile, "shift_jis"));
+  const std::string list_text = get_TxtFile_Content(kUrlListFile, "shift_jis");
+  const std::vector<std::string_view> youtube_url_list = split_lines(list_text);
   DL_FOLD_PASS = download_folder_path();
   create_directory(DL_FOLD_PASS);
 
-  for (const std::string& YOUTUBE_URL : youtube_url_list) {
-    print_line("youtube_url: " + YOUTUBE_URL + " ");
-    print_line("フォーマット: " + FORMAT_NAME);
-    print_line("");
+  for (const std::string_view entry : youtube_url_list) {
+    const std::string YOUTUBE_URL(entry);
+    // The entry header: two lines and an empty one, in one write.
+    print_line("youtube_url: " + YOUTUBE_URL + " " + kLineEnd + "フォーマット: " + FORMAT_NAME +
+               kLineEnd);
     orvane(YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
   }
   open_folder(DL_FOLD_PASS);
@@ -100,13 +102,14 @@ int run_batch(const std::vector<std::string>& args) {
   return 0;
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t start = 0;
   for (;;) {
     const size_t end = text.find('\n', start);
     lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos)
+    if (end == std::string_view::npos)
       return lines;
     start = end + 1;
   }

@@ -5,6 +5,7 @@
 #define ORVANE_ORVANE_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Format selectors handed to the engine for "MP3" (audio) and "MP4" (video).
@@ -25,7 +26,7 @@ void orvane(const std::string& youtube_url, const std::string& format_name,
 int run_batch(const std::vector<std::string>& args);
 
 /// The list file's text split at every LF, each piece unchanged; "" gives
-/// one empty entry.
-std::vector<std::string> split_lines(const std::string& text);
+/// one empty entry. The pieces point into `text`.
+std::vector<std::string_view> split_lines(std::string_view text);
 
 #endif  // ORVANE_ORVANE_H_

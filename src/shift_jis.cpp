@@ -1,6 +1,7 @@
 #include "shift_jis.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -51,33 +52,61 @@ const std::vector<std::pair<char32_t, uint16_t>>& two_byte_codes_by_code_point()
 }  // namespace
 
 size_t decode_shift_jis(std::string_view bytes, std::string* utf8) {
-  utf8->reserve(utf8->size() + bytes.size() + bytes.size() / 2);
+  // Every byte gives at most three: one for ASCII, three for a half-width
+  // katakana (one byte at or above 0x80), at most three for a two-byte code
+  // (at least one byte at or above 0x80). Size the output once for that.
+  size_t high_bytes = 0;
+  for (const char c : bytes)
+    high_bytes += static_cast<unsigned char>(c) >> 7;
+  const size_t start = utf8->size();
+  utf8->resize(start + bytes.size() + 2 * high_bytes);
+  char* const first = utf8->data() + start;
+  char* out = first;
+  const auto finish = [&](size_t result) {
+    utf8->resize(start + static_cast<size_t>(out - first));
+    return result;
+  };
+
+  const size_t size = bytes.size();
   size_t pos = 0;
-  while (pos < bytes.size()) {
+  while (pos < size) {
+    // Runs of ASCII, the bulk of a list of URLs, are copied as they are.
+    size_t run_end = pos;
+    while (run_end < size && static_cast<unsigned char>(bytes[run_end]) < 0x80)
+      ++run_end;
+    std::memcpy(out, bytes.data() + pos, run_end - pos);
+    out += run_end - pos;
+    pos = run_end;
+    if (pos == size)
+      break;
+
     const auto byte = static_cast<unsigned char>(bytes[pos]);
-    if (byte < 0x80) {
-      utf8->push_back(static_cast<char>(byte));
-      pos += 1;
-      continue;
-    }
+    char32_t code_point;
     if (is_half_width_katakana(byte)) {
-      append_utf8(utf8, 0xFF61 + (byte - 0xA1));
+      code_point = 0xFF61 + (byte - 0xA1);
       pos += 1;
-      continue;
+    } else {
+      const int row = lead_row(byte);
+      if (row < 0 || pos + 1 >= size)
+        return finish(pos);
+      const auto trail = static_cast<unsigned char>(bytes[pos + 1]);
+      if (trail < kTrailFirst || trail > kTrailLast)
+        return finish(pos);
+      code_point = kShiftJisTwoByte[row][trail - kTrailFirst];
+      if (code_point == 0)
+        return finish(pos);
+      pos += 2;
     }
-    const int row = lead_row(byte);
-    if (row < 0 || pos + 1 >= bytes.size())
-      return pos;
-    const auto trail = static_cast<unsigned char>(bytes[pos + 1]);
-    if (trail < kTrailFirst || trail > kTrailLast)
-      return pos;
-    const char32_t code_point = kShiftJisTwoByte[row][trail - kTrailFirst];
-    if (code_point == 0)
-      return pos;
-    append_utf8(utf8, code_point);
-    pos += 2;
+    // Every code point here is in the BMP and above U+007F.
+    if (code_point < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (code_point >> 6));
+    } else {
+      *out++ = static_cast<char>(0xE0 | (code_point >> 12));
+      *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    }
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   }
-  return std::string_view::npos;
+  return finish(std::string_view::npos);
 }
 
 size_t encode_shift_jis(std::string_view utf8, std::string* bytes) {
