@@ -30,6 +30,23 @@ unsigned char row_lead(int row) {
                                                       : 0xE0 + row - first_block);
 }
 
+// Length of the run of ASCII bytes at the start of `bytes`, read eight
+// bytes at a time while it lasts.
+size_t ascii_run(std::string_view bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t length = 0;
+  uint64_t word;
+  while (length + sizeof word <= bytes.size()) {
+    std::memcpy(&word, bytes.data() + length, sizeof word);
+    if (word & kHighBits)
+      break;
+    length += sizeof word;
+  }
+  while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) < 0x80)
+    ++length;
+  return length;
+}
+
 bool is_half_width_katakana(unsigned char byte) { return byte >= 0xA1 && byte <= 0xDF; }
 
 // Unicode -> two-byte code, sorted by code point, built once from the table.
@@ -70,31 +87,26 @@ size_t decode_shift_jis(std::string_view bytes, std::string* utf8) {
   const size_t size = bytes.size();
   size_t pos = 0;
   while (pos < size) {
-    // Runs of ASCII, the bulk of a list of URLs, are copied as they are.
-    size_t run_end = pos;
-    while (run_end < size && static_cast<unsigned char>(bytes[run_end]) < 0x80)
-      ++run_end;
-    std::memcpy(out, bytes.data() + pos, run_end - pos);
-    out += run_end - pos;
-    pos = run_end;
-    if (pos == size)
-      break;
-
     const auto byte = static_cast<unsigned char>(bytes[pos]);
+    if (byte < 0x80) {
+      // Runs of ASCII, the bulk of a list of URLs, are copied as they are.
+      const size_t run = ascii_run(bytes.substr(pos));
+      std::memcpy(out, bytes.data() + pos, run);
+      out += run;
+      pos += run;
+      continue;
+    }
     char32_t code_point;
     if (is_half_width_katakana(byte)) {
       code_point = 0xFF61 + (byte - 0xA1);
       pos += 1;
     } else {
       const int row = lead_row(byte);
-      if (row < 0 || pos + 1 >= size)
-        return finish(pos);
-      const auto trail = static_cast<unsigned char>(bytes[pos + 1]);
-      if (trail < kTrailFirst || trail > kTrailLast)
+      const auto trail = pos + 1 < size ? static_cast<unsigned char>(bytes[pos + 1]) : 0;
+      if (row < 0 || trail < kTrailFirst || trail > kTrailLast ||
+          kShiftJisTwoByte[row][trail - kTrailFirst] == 0)
         return finish(pos);
       code_point = kShiftJisTwoByte[row][trail - kTrailFirst];
-      if (code_point == 0)
-        return finish(pos);
       pos += 2;
     }
     // Every code point here is in the BMP and above U+007F.
