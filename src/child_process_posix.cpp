@@ -122,7 +122,7 @@ class SignalWatch {
   bool answered_ = false;
 };
 
-// Spawn attributes and file actions, freed on every way out.
+// Spawn attributes, freed on every way out.
 struct SpawnAttributes {
   SpawnAttributes() { posix_spawnattr_init(&attributes); }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }

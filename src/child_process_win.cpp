@@ -68,7 +68,8 @@ struct ChildProcess::Handle {
 
 namespace {
 
-// Ends the child if it still runs, stops watching the console, frees all.
+// Ends the child if it still runs, tells the console handler that no
+// engine runs, and frees all.
 void release(ChildProcess::Handle* handle) {
   if (handle->running) {
     TerminateJobObject(handle->job, 1);
@@ -117,7 +118,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) : handle_(new H
     PROCESS_INFORMATION process = {};
     const std::wstring application = widen(argv[0]);
     if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                        CREATE_SUSPENDED, nullptr, nullptr,
                         &startup, &process))
       throw RunError(what, system_message(GetLastError()));
     handle_->process = process.hProcess;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "error.h"
 #include "file_system.h"
@@ -24,15 +25,14 @@ Encoding encoding_named(const std::string& name) {
   throw RunError("unknown encoding", "\"" + name + "\"");
 }
 
-std::string decode(const std::string& bytes, Encoding encoding, const std::string& path) {
+std::string decode(std::string bytes, Encoding encoding, const std::string& path) {
   std::string text;
   size_t bad = std::string::npos;
   if (encoding == Encoding::kShiftJis) {
     bad = decode_shift_jis(bytes, &text);
   } else {
     bad = find_invalid_utf8(bytes);
-    if (bad == std::string::npos)
-      text = bytes;
+    text = std::move(bytes);
   }
   if (bad != std::string::npos) {
     throw RunError("cannot read " + path,
@@ -94,20 +94,25 @@ std::string with_platform_line_ends(const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-std::string text_from_bytes(const std::string& bytes, const std::string& fold_FullPass,
-                            const std::string& encod) {
-  std::string text = decode(bytes, encoding_named(encod), fold_FullPass);
+// Decoded, line ends translated, trailing LFs removed.
+std::string text_of(std::string bytes, Encoding encoding, const std::string& path) {
+  std::string text = decode(std::move(bytes), encoding, path);
   translate_line_ends(&text);
   const size_t last_kept = text.find_last_not_of('\n');
   text.resize(last_kept == std::string::npos ? 0 : last_kept + 1);
   return text;
 }
 
+}  // namespace
+
+std::string text_from_bytes(const std::string& bytes, const std::string& fold_FullPass,
+                            const std::string& encod) {
+  return text_of(bytes, encoding_named(encod), fold_FullPass);
+}
+
 std::string get_TxtFile_Content(const std::string& fold_FullPass, const std::string& encod) {
-  encoding_named(encod);  // an unknown name fails before the file is read
-  return text_from_bytes(read_file(fold_FullPass), fold_FullPass, encod);
+  const Encoding encoding = encoding_named(encod);  // an unknown name fails before reading
+  return text_of(read_file(fold_FullPass), encoding, fold_FullPass);
 }
 
 void set_TxtFile_Content(const std::string& fold_FullPass, const std::string& writeStr,
