@@ -1,19 +1,63 @@
-// Messages on standard output and failure reports on standard error.
+// Messages on standard output, failure reports on standard error, and the
+// terminal's title.
 //
-// Each call writes one whole line, ended by the platform's line end, and it
-// has left the process before the call returns, so that a child process
-// sharing the stream writes after it.
+// Each print call writes whole lines, ended by the platform's line end, and
+// they have left the process before the call returns, so that a child
+// process sharing the stream writes after them.
 #ifndef ORVANE_CONSOLE_H_
 #define ORVANE_CONSOLE_H_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+
+/// The program's own name: it heads every report, names the download
+/// folder, and stands in the banner, whatever the executable is called.
+inline constexpr char kProgramName[] = "orvane";
 
 /// Writes `text` (UTF-8) and a line end to standard output, in one write.
 /// On a Windows console the text goes out as Unicode, whatever the code
-/// page. Line ends inside `text` must be the platform's (kLineEnd).
+/// page. Line ends inside `text` must be the platform's (kLineEnd). Throws
+/// RunError if it cannot be written whole.
 void print_line(const std::string& text);
 
-/// Writes "orvane: `message`" and a line end to standard error.
+/// Writes "orvane: `message`" and a line end to standard error. A failure
+/// is ignored: there is nowhere left to report it.
 void print_error(const std::string& message);
+
+/// Writes `text` and a line end to standard error, as a further line of a
+/// report that print_error began.
+void print_error_detail(const std::string& text);
+
+/// True when standard output is a terminal (on Windows, a console).
+bool output_is_terminal();
+
+/// `text` (UTF-8) with every control character but tab made visible, so
+/// that it cannot drive a terminal: C0 and DEL in caret notation ("^[" for
+/// ESC, "^?" for DEL), C1 as "\x80" to "\x9f".
+std::string with_visible_controls(std::string_view text);
+
+/// Shows the batch's progress, "orvane [K/N]", as the title of the
+/// terminal (a console on Windows) while it lives, and puts the user's own
+/// title back when it goes. On POSIX only when standard output is a
+/// terminal and TERM names one that has a title; redirected output never
+/// gets a control sequence.
+class ProgressTitle {
+ public:
+  ProgressTitle();
+  ~ProgressTitle();
+  ProgressTitle(const ProgressTitle&) = delete;
+  ProgressTitle& operator=(const ProgressTitle&) = delete;
+
+  /// Entry `current` of `total` is being downloaded.
+  void show(size_t current, size_t total);
+
+ private:
+  bool active_ = false;
+  std::wstring saved_;  // the title to put back (Windows)
+};
+
+/// "orvane [K/N]".
+std::string progress_title(size_t current, size_t total);
 
 #endif  // ORVANE_CONSOLE_H_

@@ -1,31 +1,56 @@
 #include "console.h"
 
-#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
+#include "descriptor_posix.h"
+#include "error.h"
 #include "file_system.h"
 
 namespace {
 
-// Writes all of `bytes` straight to `fd`, with no buffer in between.
-void write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return;  // Nowhere left to report to.
-    done += static_cast<size_t>(written);
-  }
+// xterm's title stack: push the current title, set one, pop it back.
+const char kSaveTitle[] = "\x1b[22;0t";
+const char kRestoreTitle[] = "\x1b[23;0t";
+
+bool terminal_has_title() {
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) && term != nullptr && *term != '\0' &&
+         std::strcmp(term, "dumb") != 0;
 }
 
 }  // namespace
 
 void print_line(const std::string& text) {
-  write_all(STDOUT_FILENO, text + kLineEnd);
+  const int error = write_all(STDOUT_FILENO, text + kLineEnd);
+  if (error != 0)
+    throw RunError("cannot write to standard output", std::strerror(error));
 }
 
 void print_error(const std::string& message) {
-  write_all(STDERR_FILENO, "orvane: " + message + kLineEnd);
+  print_error_detail(std::string(kProgramName) + ": " + message);
+}
+
+void print_error_detail(const std::string& text) {
+  write_all(STDERR_FILENO, text + kLineEnd);
+}
+
+bool output_is_terminal() { return isatty(STDOUT_FILENO); }
+
+// The title is for the eye only: a failed write is left for the next
+// message to report.
+ProgressTitle::ProgressTitle() : active_(terminal_has_title()) {
+  if (active_)
+    write_all(STDOUT_FILENO, kSaveTitle);
+}
+
+ProgressTitle::~ProgressTitle() {
+  if (active_)
+    write_all(STDOUT_FILENO, kRestoreTitle);
+}
+
+void ProgressTitle::show(size_t current, size_t total) {
+  if (active_)
+    write_all(STDOUT_FILENO, "\x1b]0;" + progress_title(current, total) + "\x07");
 }

@@ -1,39 +1,76 @@
 #include "console.h"
 
+#include "error.h"
 #include "file_system.h"
 #include "wide_text_win.h"
 
 namespace {
 
 // A console gets UTF-16 through WriteConsoleW, whatever its code page (which
-// is left as it is); a file or a pipe gets UTF-8 bytes.
-void write_line(DWORD which, const std::string& text) {
+// is left as it is); a file or a pipe gets UTF-8 bytes. Returns 0 or the
+// error that stopped the write.
+DWORD write_line(DWORD which, const std::string& text) {
   const HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-    return;
+    return ERROR_INVALID_HANDLE;
   const std::string line = text + kLineEnd;
   DWORD mode;
   if (GetConsoleMode(handle, &mode)) {
     const std::wstring wide = widen(line);
     DWORD written;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
+    if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+      return GetLastError();
+    return 0;
   }
   size_t done = 0;
   while (done < line.size()) {
     DWORD written = 0;
     if (!WriteFile(handle, line.data() + done, static_cast<DWORD>(line.size() - done), &written,
-                   nullptr) ||
-        written == 0)
-      return;  // Nowhere left to report to.
+                   nullptr))
+      return GetLastError();
+    if (written == 0)
+      return ERROR_WRITE_FAULT;
     done += written;
   }
+  return 0;
 }
 
 }  // namespace
 
-void print_line(const std::string& text) { write_line(STD_OUTPUT_HANDLE, text); }
+void print_line(const std::string& text) {
+  const DWORD error = write_line(STD_OUTPUT_HANDLE, text);
+  if (error != 0)
+    throw RunError("cannot write to standard output", system_message(error));
+}
 
 void print_error(const std::string& message) {
-  write_line(STD_ERROR_HANDLE, "orvane: " + message);
+  print_error_detail(std::string(kProgramName) + ": " + message);
+}
+
+void print_error_detail(const std::string& text) { write_line(STD_ERROR_HANDLE, text); }
+
+bool output_is_terminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+ProgressTitle::ProgressTitle() {
+  DWORD mode;
+  if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
+    return;
+  std::wstring title(1024, L'\0');
+  const DWORD length = GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+  title.resize(length);
+  saved_ = title;
+  active_ = true;
+}
+
+ProgressTitle::~ProgressTitle() {
+  if (active_)
+    SetConsoleTitleW(saved_.c_str());
+}
+
+void ProgressTitle::show(size_t current, size_t total) {
+  if (active_)
+    SetConsoleTitleW(widen(progress_title(current, total)).c_str());
 }

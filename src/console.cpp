@@ -1,0 +1,38 @@
+#include "console.h"
+
+namespace {
+
+const char kHexDigits[] = "0123456789abcdef";
+
+}  // namespace
+
+std::string with_visible_controls(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      shown.push_back('^');
+      shown.push_back(static_cast<char>(c ^ 0x40));  // ESC is ^[, DEL is ^?
+      continue;
+    }
+    // C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
+    if (c == 0xC2 && i + 1 < text.size()) {
+      const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        shown += "\\x";
+        shown.push_back(kHexDigits[next >> 4]);
+        shown.push_back(kHexDigits[next & 15]);
+        ++i;
+        continue;
+      }
+    }
+    shown.push_back(static_cast<char>(c));
+  }
+  return shown;
+}
+
+std::string progress_title(size_t current, size_t total) {
+  return std::string(kProgramName) + " [" + std::to_string(current) + "/" +
+         std::to_string(total) + "]";
+}

@@ -1,0 +1,26 @@
+#include "console.h"
+
+#include <gtest/gtest.h>
+
+TEST(WithVisibleControls, ShowsEveryControlButTabAndLeavesTextAlone) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"https://v.example/watch?v=1&t=2", "https://v.example/watch?v=1&t=2"},
+      {"\x1b[2K\x1b[1A変換完了", "^[[2K^[[1A変換完了"},  // a forged outcome line
+      {"\x1b]0;title\x07", "^[]0;title^G"},
+      {std::string("a\0b", 3), "a^@b"},
+      {"\x1f\x7f", "^_^?"},
+      {"tab\there", "tab\there"},
+      {"\xC2\x9B" "31m\xC2\x85", "\\x9b31m\\x85"},  // C1: CSI and NEL
+      {"\xC2\xA0\xC3\x80", "\xC2\xA0\xC3\x80"},     // U+00A0, U+00C0: not controls
+      {"ｱﾃｽﾄ", "ｱﾃｽﾄ"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(with_visible_controls(c.text), c.shown) << testing::PrintToString(c.text);
+}
+
+TEST(ProgressTitle, NamesTheProgramAndTheEntry) {
+  EXPECT_EQ(progress_title(3, 50), "orvane [3/50]");
+}
