@@ -20,12 +20,19 @@ std::string join_path(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> find_program(const std::string& name) {
+void check_arguments(const std::vector<std::string>& argv) {
+  const std::string what = "cannot start " + argv[0];
+  for (const std::string& arg : argv) {
+    if (arg.find('\0') != std::string::npos)
+      throw ArgumentsRefused(what, "an argument holds a NUL character");
+  }
+  if (!within_system_limits(argv))
+    throw ArgumentsRefused(what, "the arguments are longer than the system passes to a program");
+}
+
+std::optional<std::string> find_on_path(const std::string& name) {
   const std::string file_name = name + kExecutableSuffix;
-  const std::string beside_us = join_path(executable_directory(), file_name);
-  if (is_executable_file(beside_us))
-    return beside_us;
-  const std::string path = environment_variable("PATH").value_or("");
+  const std::string path = program_search_path();
   size_t start = 0;
   for (;;) {
     const size_t end = path.find(kPathListSeparator, start);
@@ -35,18 +42,19 @@ std::optional<std::string> find_program(const std::string& name) {
     if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
       folder = folder.substr(1, folder.size() - 2);
 #endif
-    // An empty entry names the working folder, as for the shell; the result
-    // is made absolute, since the working folder changes later.
-    if (folder.empty())
-      folder = ".";
-    std::string candidate = join_path(folder, file_name);
-    if (is_executable_file(candidate)) {
-      if (!is_absolute_path(candidate))
-        candidate = join_path(current_directory(), candidate);
-      return candidate;
+    if (is_fully_qualified_path(folder)) {
+      if (std::optional<std::string> program = executable_at(join_path(folder, file_name)))
+        return program;
     }
     if (end == std::string::npos)
       return std::nullopt;
     start = end + 1;
   }
+}
+
+std::optional<std::string> find_beside_this_program(const std::string& name) {
+  const std::optional<std::string> folder = executable_directory();
+  if (!folder)
+    return std::nullopt;
+  return executable_at(join_path(*folder, name + kExecutableSuffix));
 }

@@ -1,5 +1,5 @@
-// Child processes: the download engine, waited for, and the desktop shell's
-// opener, left to run.
+// Child processes: the download engine (or its helper), waited for, and
+// the desktop shell's opener, started on its own.
 #ifndef ORVANE_CHILD_PROCESS_H_
 #define ORVANE_CHILD_PROCESS_H_
 
@@ -9,10 +9,15 @@
 
 #include "error.h"
 
-/// Full path of the program `name` (".exe" added on Windows): the one
-/// beside this program's executable if there is one, else the first on
-/// PATH. None if neither is there.
-std::optional<std::string> find_program(const std::string& name);
+/// The program `name` (".exe" added on Windows) in the first folder of the
+/// search path that holds it. Only fully qualified folders count: an empty
+/// or relative entry would name whatever folder this program happens to
+/// work in, and the download folder holds downloaded files.
+std::optional<std::string> find_on_path(const std::string& name);
+
+/// The program `name` (".exe" added on Windows) beside this program's own
+/// executable, if the system tells where that is and it is there.
+std::optional<std::string> find_beside_this_program(const std::string& name);
 
 /// The arguments cannot reach the child unchanged: one holds a NUL, or
 /// they are longer than the system passes to a program.
@@ -20,29 +25,55 @@ struct ArgumentsRefused : RunError {
   using RunError::RunError;
 };
 
+/// Throws ArgumentsRefused unless every one of `argv` would reach a child
+/// whole and unchanged. ChildProcess checks this itself; it is here for
+/// what hands arguments on by other means.
+void check_arguments(const std::vector<std::string>& argv);
+
+/// True if `argv` is within what the system passes to a program: on Linux
+/// each argument under 128 KiB, on Windows the whole command line under
+/// 32,767 UTF-16 units. The platform's part of check_arguments.
+bool within_system_limits(const std::vector<std::string>& argv);
+
 enum class ChildExit {
   kSuccess,      // exited with status 0
   kFailure,      // any other status, or ended by something else than the user
-  kInterrupted,  // the user interrupted it (Ctrl+C, or a termination request)
+  kInterrupted,  // the user asked to stop (see interruption.h)
 };
 
 /// A running child process that shares the console (standard input, output
-/// and error) and the working directory. Destroying it before it has been
-/// waited for kills it, so that no child outlives the program.
+/// and error) and the working directory. Destroying it while it runs kills
+/// it, so that no child outlives the program.
 class ChildProcess {
  public:
   /// Starts `argv[0]`, a full path, with `argv` as it is: no shell reads
-  /// it. Throws ArgumentsRefused if `argv` cannot be passed whole, and
-  /// RunError if the program cannot be started.
-  explicit ChildProcess(const std::vector<std::string>& argv);
+  /// it. On POSIX, `pass_fd` (if not -1) reaches the child as its
+  /// descriptor 3. Throws ArgumentsRefused if `argv` cannot be passed
+  /// whole, and RunError if the program cannot be started.
+  explicit ChildProcess(const std::vector<std::string>& argv, int pass_fd = -1);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  /// Waits for the child to end. A user's interruption that comes meanwhile
-  /// is recorded, reaches the child, and is waited out: the child's end is
-  /// then kInterrupted, whatever its status. A second one kills the child.
+  /// Waits for the child to end. A stop requested meanwhile reaches the
+  /// child and is waited out: the child's end is then kInterrupted,
+  /// whatever its status, and whatever it started has been ended too. A
+  /// second request kills the child.
   ChildExit wait();
+
+#ifndef _WIN32
+  enum class Event { kReadable, kEnded, kInterrupted };
+  /// Waits like wait() until `fd` has something to read (kReadable), the
+  /// child ends by itself (kEnded), or a stop has been waited out
+  /// (kInterrupted).
+  Event wait_for_input(int fd);
+
+  /// Asks a running child to end (SIGTERM), kills it if it has not ended
+  /// after `grace_ms`, and reaps it.
+  void end(int grace_ms);
+
+  int pid() const;
+#endif
 
   struct Handle;  // the platform's own
 
@@ -51,14 +82,11 @@ class ChildProcess {
 };
 
 #ifndef _WIN32
-/// Starts `argv` (argv[0] looked up on PATH) without waiting for it.
-/// Throws RunError if it cannot be started.
-void start_detached(const std::vector<std::string>& argv);
+/// Starts `program` (a full path) with `args` on its own, not as this
+/// program's child: in a session of its own, with its standard streams on
+/// /dev/null, never waited for and never left behind as a zombie. Returns
+/// once it has started. Throws RunError if it cannot be started.
+void start_detached(const std::string& program, const std::vector<std::string>& args);
 #endif
-
-/// How the last kInterrupted came: a description for the report, and the
-/// exit status that tells it to whoever started this program.
-std::string interruption_description();
-int interruption_exit_status();
 
 #endif  // ORVANE_CHILD_PROCESS_H_

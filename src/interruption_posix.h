@@ -1,0 +1,33 @@
+// What the stop watch shares, on POSIX, with the code that waits for child
+// processes: a descriptor to sleep on, and the signals it recorded.
+#ifndef ORVANE_INTERRUPTION_POSIX_H_
+#define ORVANE_INTERRUPTION_POSIX_H_
+
+/// A descriptor that becomes readable after each watched signal and each
+/// SIGCHLD, so that a wait can sleep in poll() without missing either.
+/// Made, with the SIGCHLD handler, on first use.
+int wakeup_descriptor();
+
+/// Empties the wake-up descriptor once its news has been looked at.
+void clear_wakeups();
+
+struct RecordedStop {
+  int signal = 0;              // the first stop signal, or 0
+  int count = 0;               // how many came
+  bool from_terminal = false;  // the first came from the terminal (Ctrl+C)
+};
+RecordedStop recorded_stop();
+
+/// Marks the span in which a child is being waited for: a second stop
+/// signal is left to that wait (it kills the child). Outside it, a second
+/// signal ends this program at once, as if it were not watched, so that a
+/// write that hangs on a stalled reader cannot hold the program.
+class WaitingForChild {
+ public:
+  WaitingForChild();
+  ~WaitingForChild();
+  WaitingForChild(const WaitingForChild&) = delete;
+  WaitingForChild& operator=(const WaitingForChild&) = delete;
+};
+
+#endif  // ORVANE_INTERRUPTION_POSIX_H_
