@@ -5,6 +5,8 @@
 #ifndef ORVANE_FILE_SYSTEM_H_
 #define ORVANE_FILE_SYSTEM_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,8 +20,9 @@ inline constexpr char kPathSeparator = '/';
 inline constexpr char kPathListSeparator = ':';
 #endif
 
-/// The whole content of a file, as bytes.
-std::string read_file(const std::string& path);
+/// The whole content of a file, as bytes. A file of more than `max_size`
+/// bytes is an error ("larger than N MiB"), found before it is all read.
+std::string read_file(const std::string& path, size_t max_size = SIZE_MAX);
 
 /// Writes `bytes` to a file, emptying it first unless `append`.
 void write_file(const std::string& path, const std::string& bytes, bool append);
@@ -32,16 +35,28 @@ void change_directory(const std::string& path);
 std::string current_directory();
 bool is_absolute_path(const std::string& path);
 
+/// True if `path` names the same file whatever the working folder and the
+/// current drive are: on POSIX it starts with "/"; on Windows it has a
+/// drive and a root (C:\x) or is a UNC path (\\server\share).
+bool is_fully_qualified_path(const std::string& path);
+
 /// The value of an environment variable; set but empty is "", unset is none.
 std::optional<std::string> environment_variable(const std::string& name);
 
 /// The user's home folder as the environment names it, if it does.
 std::optional<std::string> home_folder();
 
-/// The folder that holds this program's own executable.
-std::string executable_directory();
+/// The folders to look for programs in: PATH, or where PATH is not set on
+/// POSIX, the system's default search path.
+std::string program_search_path();
 
-/// True if `path` is a regular file that this user may run.
-bool is_executable_file(const std::string& path);
+/// The folder that holds this program's own executable, if the system
+/// tells (on Linux it needs /proc).
+std::optional<std::string> executable_directory();
+
+/// The path to start the program at `path` by, if it is one this user may
+/// run: a regular file with execute permission on POSIX; on Windows only a
+/// real .exe (never a .bat or .cmd), in its full form.
+std::optional<std::string> executable_at(const std::string& path);
 
 #endif  // ORVANE_FILE_SYSTEM_H_

@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "descriptor_posix.h"
 #include "error.h"
 
 namespace {
@@ -20,25 +22,13 @@ namespace {
   throw RunError(what_failed, std::strerror(error));
 }
 
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+std::string larger_than(size_t max_size) {
+  return "larger than " + std::to_string(max_size >> 20) + " MiB";
+}
 
 }  // namespace
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path, size_t max_size) {
   const std::string what = "cannot read " + path;
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0)
@@ -48,14 +38,24 @@ std::string read_file(const std::string& path) {
     fail(what);
   if (S_ISDIR(info.st_mode))
     fail(what, EISDIR);
+  const size_t stated_size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+  if (stated_size > max_size)
+    throw RunError(what, larger_than(max_size));
   // Read straight into the result, sized by what the file says it holds
-  // (plus one byte, to see the end without a second resize).
+  // (plus one byte, to see the end without a second resize). A file that
+  // grows, or says nothing of its size (as those in /proc), is read on up
+  // to the limit.
+  // One byte past the limit is enough to tell that the file is larger.
+  const size_t most_read = max_size < SIZE_MAX ? max_size + 1 : max_size;
   std::string content;
   size_t size = 0;
-  content.resize((S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0) + 1);
+  content.resize(std::min(std::max<size_t>(stated_size + 1, 4096), most_read));
   for (;;) {
-    if (size == content.size())
-      content.resize(content.size() * 2);
+    if (size == content.size()) {
+      if (size > max_size)
+        throw RunError(what, larger_than(max_size));
+      content.resize(std::min(size * 2, most_read));
+    }
     const ssize_t got = read(file.get(), content.data() + size, content.size() - size);
     if (got < 0 && errno == EINTR)
       continue;
@@ -65,6 +65,8 @@ std::string read_file(const std::string& path) {
       break;
     size += static_cast<size_t>(got);
   }
+  if (size > max_size)
+    throw RunError(what, larger_than(max_size));
   content.resize(size);
   return content;
 }
@@ -75,15 +77,9 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
   FileDescriptor file(open(path.c_str(), flags, 0666));
   if (file.get() < 0)
     fail(what);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written < 0)
-      fail(what);
-    done += static_cast<size_t>(written);
-  }
+  const int error = write_all(file.get(), bytes);
+  if (error != 0)
+    fail(what, error);
 }
 
 void create_directory(const std::string& path) {
@@ -113,6 +109,8 @@ std::string current_directory() {
 
 bool is_absolute_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+bool is_fully_qualified_path(const std::string& path) { return is_absolute_path(path); }
+
 std::optional<std::string> environment_variable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr)
@@ -122,27 +120,43 @@ std::optional<std::string> environment_variable(const std::string& name) {
 
 std::optional<std::string> home_folder() { return environment_variable("HOME"); }
 
-std::string executable_directory() {
+std::string program_search_path() {
+  if (std::optional<std::string> path = environment_variable("PATH"))
+    return *path;
+  // What the shell and execvp use when PATH is not set.
+  const size_t size = confstr(_CS_PATH, nullptr, 0);
+  std::string path(size, '\0');
+  if (size == 0 || confstr(_CS_PATH, path.data(), size) == 0)
+    return "/bin:/usr/bin";
+  path.resize(size - 1);
+  return path;
+}
+
+std::optional<std::string> executable_directory() {
   std::string path;
 #ifdef __APPLE__
   uint32_t size = 0;
   _NSGetExecutablePath(nullptr, &size);
   std::vector<char> buffer(size);
   if (_NSGetExecutablePath(buffer.data(), &size) != 0)
-    fail("cannot find this program's own file", ENOENT);
+    return std::nullopt;
   path = buffer.data();
 #else
   std::vector<char> buffer(PATH_MAX);
   const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length < 0 || static_cast<size_t>(length) >= buffer.size())
-    fail("cannot find this program's own file");
+  if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
+    return std::nullopt;
   path.assign(buffer.data(), static_cast<size_t>(length));
 #endif
-  return path.substr(0, path.rfind('/'));
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return std::nullopt;
+  return path.substr(0, slash);
 }
 
-bool is_executable_file(const std::string& path) {
+std::optional<std::string> executable_at(const std::string& path) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         access(path.c_str(), X_OK) == 0;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0)
+    return path;
+  return std::nullopt;
 }

@@ -38,16 +38,20 @@ std::wstring with_backslashes(const std::string& path) {
 
 }  // namespace
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path, size_t max_size) {
   const std::string what = "cannot read " + path;
   FileHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE)
     fail(what);
+  const std::string larger_than = "larger than " + std::to_string(max_size >> 20) + " MiB";
   std::string content;
   LARGE_INTEGER size;
-  if (GetFileSizeEx(file.get(), &size))
+  if (GetFileSizeEx(file.get(), &size)) {
+    if (static_cast<unsigned long long>(size.QuadPart) > max_size)
+      throw RunError(what, larger_than);
     content.reserve(static_cast<size_t>(size.QuadPart));
+  }
   char buffer[64 * 1024];
   for (;;) {
     DWORD got = 0;
@@ -58,6 +62,8 @@ std::string read_file(const std::string& path) {
     }
     if (got == 0)
       return content;
+    if (got > max_size - content.size())
+      throw RunError(what, larger_than);
     content.append(buffer, got);
   }
 }
@@ -113,6 +119,13 @@ bool is_absolute_path(const std::string& path) {
   return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
 
+bool is_fully_qualified_path(const std::string& path) {
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 2 && separator(path[0]) && separator(path[1]))
+    return true;  // UNC, or a device path
+  return path.size() >= 3 && path[1] == ':' && separator(path[2]);
+}
+
 std::optional<std::string> environment_variable(const std::string& name) {
   const std::wstring wide_name = widen(name);
   SetLastError(ERROR_SUCCESS);
@@ -138,13 +151,15 @@ std::optional<std::string> home_folder() {
   return std::nullopt;
 }
 
-std::string executable_directory() {
+std::string program_search_path() { return environment_variable("PATH").value_or(""); }
+
+std::optional<std::string> executable_directory() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
         GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0)
-      fail("cannot find this program's own file");
+      return std::nullopt;
     if (length < buffer.size()) {
       buffer.resize(length);
       break;
@@ -155,19 +170,21 @@ std::string executable_directory() {
   return path.substr(0, path.find_last_of("\\/"));
 }
 
-bool is_executable_file(const std::string& path) {
+std::optional<std::string> executable_at(const std::string& path) {
   // Only a real .exe: a .bat or .cmd would run through cmd.exe, which reads
   // its arguments its own way. The full path settles what the name means,
   // trailing dots and spaces dropped.
   const std::wstring wide = widen(path);
   const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (length == 0)
-    return false;
+    return std::nullopt;
   std::wstring full(length, L'\0');
   full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
   if (full.size() < 4 || CompareStringOrdinal(full.c_str() + full.size() - 4, 4, L".exe", 4,
                                               TRUE) != CSTR_EQUAL)
-    return false;
+    return std::nullopt;
   const DWORD attributes = GetFileAttributesW(full.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return narrow(full);
 }

@@ -2,11 +2,24 @@
 #ifndef ORVANE_OPEN_FOLDER_H_
 #define ORVANE_OPEN_FOLDER_H_
 
+#include <optional>
 #include <string>
 
-/// Asks the desktop shell to open `path`, unchanged, with its default
-/// action, and returns once the request is taken, without waiting for the
-/// window. Throws RunError if the shell cannot take it.
-void open_folder(const std::string& path);
+/// How the desktop shell is asked to show a folder: on Linux the xdg-open
+/// program, on macOS open, each found on PATH (none if it is not there); on
+/// Windows the shell itself, with nothing to find.
+struct FolderOpener {
+  std::optional<std::string> program;
+};
+
+/// Looks the opener up. Done once, before the first download, so that what
+/// is found never depends on the folder the program works in by then.
+FolderOpener find_folder_opener();
+
+/// Asks the desktop shell to open `path` with its default action, and
+/// returns once the request is taken, without waiting for the window. The
+/// opener holds none of this program's streams. Throws RunError if the
+/// shell cannot take the request.
+void open_folder(const std::string& path, const FolderOpener& opener);
 
 #endif  // ORVANE_OPEN_FOLDER_H_

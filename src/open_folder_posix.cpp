@@ -2,12 +2,26 @@
 
 #include "child_process.h"
 
-void open_folder(const std::string& path) {
+namespace {
+
 #ifdef __APPLE__
-  start_detached({"open", "--", path});
+const char kOpener[] = "open";
+#else
+const char kOpener[] = "xdg-open";
+#endif
+
+}  // namespace
+
+FolderOpener find_folder_opener() { return FolderOpener{find_on_path(kOpener)}; }
+
+void open_folder(const std::string& path, const FolderOpener& opener) {
+  if (!opener.program)
+    throw RunError(std::string("cannot start ") + kOpener, "it is not on PATH");
+#ifdef __APPLE__
+  start_detached(*opener.program, {"--", path});
 #else
   // xdg-open takes no options, so a path that starts with "-" needs no "--";
   // the caller passes absolute paths anyway.
-  start_detached({"xdg-open", path});
+  start_detached(*opener.program, {path});
 #endif
 }

@@ -7,7 +7,9 @@
 #include "error.h"
 #include "wide_text_win.h"
 
-void open_folder(const std::string& path) {
+FolderOpener find_folder_opener() { return FolderOpener{}; }
+
+void open_folder(const std::string& path, const FolderOpener&) {
   const std::wstring wide = widen(path);
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));

@@ -1,0 +1,38 @@
+// The download engine, yt-dlp: found once before the banner, then run once
+// per entry, in the download folder, as
+//     yt-dlp --ignore-config -f SELECTOR -- URL
+// never through a shell.
+#ifndef ORVANE_ENGINE_H_
+#define ORVANE_ENGINE_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+/// The engine's full path. On Linux and macOS the first yt-dlp on PATH,
+/// else the one beside this program; on Windows yt-dlp.exe beside this
+/// program first (as CreateProcess itself looks there first), then PATH.
+std::optional<std::string> find_engine();
+
+/// Runs the engine at a path, one download at a time.
+class Engine {
+ public:
+  explicit Engine(const std::string& path);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// Runs the engine with `args` (what follows its own name) in the
+  /// working folder, and waits for it. Arguments that cannot reach it
+  /// whole give kFailure without starting it; a user's stop gives
+  /// kInterrupted once the engine, and all it started, has ended.
+  ChildExit download(const std::vector<std::string>& args);
+
+ private:
+  std::string path_;
+};
+
+#endif  // ORVANE_ENGINE_H_
