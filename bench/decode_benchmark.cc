@@ -1,11 +1,11 @@
-// Decoder throughput: Shift_JIS list text to UTF-8, and the whole list
-// reader (decode, line ends, trailing line feeds) on the same bytes.
+// Decoder throughput: Shift_JIS list text to UTF-8, and the list reader
+// (check, then every entry found and decoded) on the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "get_file_content.h"
 #include "shift_jis.h"
+#include "url_list.h"
 
 namespace {
 
@@ -32,8 +32,13 @@ BENCHMARK(BM_DecodeShiftJis)->Arg(1000)->Arg(100000);
 
 void BM_ListReader(benchmark::State& state) {
   const std::string bytes = sample_list(static_cast<size_t>(state.range(0)));
-  for (auto _ : state)
-    benchmark::DoNotOptimize(text_from_bytes(bytes, "youtube_url.txt", "shift_jis"));
+  for (auto _ : state) {
+    const UrlList list(bytes, "youtube_url.txt");
+    std::string entry;
+    size_t position = 0;
+    while (list.next(&position, &entry))
+      benchmark::DoNotOptimize(entry.data());
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ListReader)->Arg(1000)->Arg(100000);

@@ -1,18 +1,21 @@
-// libFuzzer target for the list reader: bytes -> strict Shift_JIS ->
-// line ends -> trailing line feeds -> entries.
+// libFuzzer target for the list reader, walked entry by entry as the batch
+// walks it.
 //
 // Each input is either refused, and then really holds an invalid byte
-// sequence, or gives entries that encode back to the input's own bytes
-// once its line ends are LF and its trailing LFs are gone.
+// sequence (or an overlong line), or gives exactly the entries that the
+// whole-text reader gives (get_TxtFile_Content's text split at every LF),
+// and those encode back to the input's own bytes once its line ends are LF
+// and its trailing LFs are gone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "error.h"
 #include "get_file_content.h"
-#include "orvane.h"
 #include "shift_jis.h"
+#include "url_list.h"
 
 namespace {
 
@@ -34,21 +37,40 @@ std::string expected_bytes(const std::string& bytes) {
   return out;
 }
 
+std::vector<std::string> split_at_line_feeds(const std::string& text) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    pieces.push_back(text.substr(start, end - start));
+    if (end == std::string::npos)
+      return pieces;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::string text;
+  std::vector<std::string> entries;
   try {
-    text = text_from_bytes(bytes, "youtube_url.txt", "shift_jis");
+    const UrlList list(bytes, "youtube_url.txt");
+    std::string entry;
+    size_t position = 0;
+    while (list.next(&position, &entry))
+      entries.push_back(entry);
+    if (entries.size() != list.size())
+      std::abort();  // counted other entries than it gave
   } catch (const RunError&) {
-    std::string ignored;
-    if (decode_shift_jis(bytes, &ignored) == std::string::npos)
-      std::abort();  // refused a valid list
+    if (find_invalid_shift_jis(bytes) == std::string::npos)
+      std::abort();  // refused a valid list (no line here is near 1 MiB)
     return 0;
   }
+  const std::string text = text_from_bytes(bytes, "youtube_url.txt", "shift_jis");
+  if (entries != split_at_line_feeds(text))
+    std::abort();  // the walk and the whole-text reader disagree
   std::string joined;
-  const std::vector<std::string_view> entries = split_lines(text);
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0)
       joined.push_back('\n');

@@ -49,6 +49,24 @@ size_t ascii_run(std::string_view bytes) {
 
 bool is_half_width_katakana(unsigned char byte) { return byte >= 0xA1 && byte <= 0xDF; }
 
+// The character that starts with the non-ASCII byte at `pos`: its code
+// point and its length in bytes, or length 0 if no valid sequence starts
+// there.
+size_t non_ascii_at(std::string_view bytes, size_t pos, char32_t* code_point) {
+  const auto byte = static_cast<unsigned char>(bytes[pos]);
+  if (is_half_width_katakana(byte)) {
+    *code_point = 0xFF61 + (byte - 0xA1);
+    return 1;
+  }
+  const int row = lead_row(byte);
+  const auto trail = pos + 1 < bytes.size() ? static_cast<unsigned char>(bytes[pos + 1]) : 0;
+  if (row < 0 || trail < kTrailFirst || trail > kTrailLast ||
+      kShiftJisTwoByte[row][trail - kTrailFirst] == 0)
+    return 0;
+  *code_point = kShiftJisTwoByte[row][trail - kTrailFirst];
+  return 2;
+}
+
 // Unicode -> two-byte code, sorted by code point, built once from the table.
 const std::vector<std::pair<char32_t, uint16_t>>& two_byte_codes_by_code_point() {
   static const auto* codes = [] {
@@ -97,18 +115,10 @@ size_t decode_shift_jis(std::string_view bytes, std::string* utf8) {
       continue;
     }
     char32_t code_point;
-    if (is_half_width_katakana(byte)) {
-      code_point = 0xFF61 + (byte - 0xA1);
-      pos += 1;
-    } else {
-      const int row = lead_row(byte);
-      const auto trail = pos + 1 < size ? static_cast<unsigned char>(bytes[pos + 1]) : 0;
-      if (row < 0 || trail < kTrailFirst || trail > kTrailLast ||
-          kShiftJisTwoByte[row][trail - kTrailFirst] == 0)
-        return finish(pos);
-      code_point = kShiftJisTwoByte[row][trail - kTrailFirst];
-      pos += 2;
-    }
+    const size_t length = non_ascii_at(bytes, pos, &code_point);
+    if (length == 0)
+      return finish(pos);
+    pos += length;
     // Every code point here is in the BMP and above U+007F.
     if (code_point < 0x800) {
       *out++ = static_cast<char>(0xC0 | (code_point >> 6));
@@ -119,6 +129,22 @@ size_t decode_shift_jis(std::string_view bytes, std::string* utf8) {
     *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   }
   return finish(std::string_view::npos);
+}
+
+size_t find_invalid_shift_jis(std::string_view bytes) {
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      pos += ascii_run(bytes.substr(pos));
+      continue;
+    }
+    char32_t code_point;
+    const size_t length = non_ascii_at(bytes, pos, &code_point);
+    if (length == 0)
+      return pos;
+    pos += length;
+  }
+  return std::string_view::npos;
 }
 
 size_t encode_shift_jis(std::string_view utf8, std::string* bytes) {

@@ -15,6 +15,10 @@
 /// only what came before it).
 size_t decode_shift_jis(std::string_view bytes, std::string* utf8);
 
+/// The offset of the first invalid byte sequence in `bytes`, or npos if
+/// all of it decodes.
+size_t find_invalid_shift_jis(std::string_view bytes);
+
 /// Encodes well-formed UTF-8 `utf8` into Shift_JIS appended to `*bytes`.
 /// Returns npos on success, else the offset in `utf8` of the first
 /// character that Shift_JIS lacks.

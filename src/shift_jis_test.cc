@@ -40,6 +40,7 @@ TEST(ShiftJis, DecodesByTheJisTable) {
     std::string text;
     EXPECT_EQ(decode_shift_jis(c.bytes, &text), std::string::npos);
     EXPECT_EQ(text, c.text);
+    EXPECT_EQ(find_invalid_shift_jis(c.bytes), std::string::npos);
   }
 }
 
@@ -69,6 +70,7 @@ TEST(ShiftJis, RefusesWhatJisX0208DoesNotAssign) {
   for (const auto& c : cases) {
     std::string text;
     EXPECT_EQ(decode_shift_jis(c.bytes, &text), c.bad) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(find_invalid_shift_jis(c.bytes), c.bad) << testing::PrintToString(c.bytes);
   }
 }
 
