@@ -1,5 +1,6 @@
 // The program's entry: runs the batch and turns how it ended into an exit status.
 #include <exception>
+#include <new>
 
 #include "command_line.h"
 #include "console.h"
@@ -14,8 +15,12 @@ int main(int argc, char** argv) {
   } catch (const Interrupted& interruption) {
     print_error(interruption.what());
     return interruption.exit_status;
-  } catch (const std::exception& failure) {
+  } catch (const RunError& failure) {
     print_error(failure.what());
-    return 1;
+  } catch (const std::bad_alloc&) {
+    print_error("cannot go on: out of memory");
+  } catch (const std::exception& failure) {
+    print_error(std::string("cannot go on: ") + failure.what());
   }
+  return 1;
 }

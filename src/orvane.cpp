@@ -1,37 +1,20 @@
 #include "orvane.h"
 
-#include <algorithm>
 #include <optional>
 
-#include "child_process.h"
 #include "console.h"
+#include "engine.h"
 #include "error.h"
 #include "file_system.h"
-#include "get_file_content.h"
+#include "interruption.h"
 #include "open_folder.h"
+#include "url_list.h"
 
 namespace {
 
 // The program's own name: fixed here, whatever its executable is called.
-const std::string FileName = "orvane";
+const std::string FileName = kProgramName;
 const char kUrlListFile[] = "youtube_url.txt";
-
-// Run values, set once in run_batch().
-std::string ENGINE_PATH;
-std::string FORMAT_NAME;
-std::string DL_FOLD_PASS;
-
-// Runs the engine on one URL and waits for it. A URL that cannot reach it
-// whole (it holds a NUL, or is longer than the system passes on) fails like
-// a download that failed.
-ChildExit run_engine(const std::string& selector, const std::string& url) {
-  try {
-    ChildProcess engine({ENGINE_PATH, "--ignore-config", "-f", selector, "--", url});
-    return engine.wait();
-  } catch (const ArgumentsRefused&) {
-    return ChildExit::kFailure;
-  }
-}
 
 // "~/Desktop" + separator + "orvane", the home folder taken from the
 // environment. Made absolute against the start-up folder, because from the
@@ -45,9 +28,41 @@ std::string download_folder_path() {
   return path;
 }
 
+// The entry as it is shown: on a terminal its control characters are made
+// visible, so that a line of the list cannot drive the terminal; anywhere
+// else it stays byte for byte as it is.
+std::string shown_entry(const std::string& entry) {
+  return output_is_terminal() ? with_visible_controls(entry) : entry;
+}
+
+// The entry header: two lines and an empty one, in one write.
+void print_entry_header(const std::string& entry, const std::string& format_name) {
+  print_line("youtube_url: " + shown_entry(entry) + " " + kLineEnd + "フォーマット: " +
+             format_name + kLineEnd);
+}
+
+// After the last entry: which downloads failed, on standard error, with
+// their line numbers in the list. Nothing when all succeeded.
+void report_failures(const UrlList& list, const std::vector<bool>& failed) {
+  size_t failures = 0;
+  for (const bool entry_failed : failed)
+    failures += entry_failed;
+  if (failures == 0)
+    return;
+  print_error(std::to_string(failures) + " of " + std::to_string(list.size()) +
+              " downloads failed:");
+  std::string entry;
+  size_t position = 0;
+  for (size_t index = 0; list.next(&position, &entry); ++index) {
+    if (failed[index])
+      print_error_detail("  line " + std::to_string(index + 1) + ": " +
+                         with_visible_controls(entry));
+  }
+}
+
 }  // namespace
 
-void orvane(const std::string& youtube_url, const std::string& format_name,
+bool orvane(Engine& engine, const std::string& youtube_url, const std::string& format_name,
             const std::string& dl_fold_pass) {
   std::string selector;
   if (format_name == "MP3") {
@@ -60,57 +75,55 @@ void orvane(const std::string& youtube_url, const std::string& format_name,
   }
   change_directory(dl_fold_pass);
 
-  switch (run_engine(selector, youtube_url)) {
+  switch (engine.download({"--ignore-config", "-f", selector, "--", youtube_url})) {
     case ChildExit::kSuccess:
       print_line("変換完了");
-      break;
+      return true;
     case ChildExit::kFailure:
       print_line("DLに失敗しました");
-      break;
+      return false;
     case ChildExit::kInterrupted:
-      throw Interrupted(interruption_description(), interruption_exit_status());
+      break;
   }
+  throw interruption();
 }
 
 int run_batch(const std::vector<std::string>& args) {
-  const std::optional<std::string> engine = find_program("yt-dlp");
-  if (!engine)
+  const std::optional<std::string> engine_path = find_engine();
+  if (!engine_path)
     throw RunError("cannot find the download engine",
-                   "yt-dlp is neither beside orvane nor on PATH");
-  ENGINE_PATH = *engine;
+                   "yt-dlp is neither on PATH nor beside orvane");
 
   print_line("「" + FileName + "」実行開始");
   if (args.size() < 2) {
     print_line("正しいフローで実行して下さい");
     return 0;
   }
-  FORMAT_NAME = args[1];
-  const std::string list_text = get_TxtFile_Content(kUrlListFile, "shift_jis");
-  const std::vector<std::string_view> youtube_url_list = split_lines(list_text);
-  DL_FOLD_PASS = download_folder_path();
+  const std::string FORMAT_NAME = args[1];
+  const UrlList youtube_url_list = UrlList::read(kUrlListFile);
+  const std::string DL_FOLD_PASS = download_folder_path();
   create_directory(DL_FOLD_PASS);
+  const FolderOpener opener = find_folder_opener();
 
-  for (const std::string_view entry : youtube_url_list) {
-    const std::string YOUTUBE_URL(entry);
-    // The entry header: two lines and an empty one, in one write.
-    print_line("youtube_url: " + YOUTUBE_URL + " " + kLineEnd + "フォーマット: " + FORMAT_NAME +
-               kLineEnd);
-    orvane(YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
+  {
+    // From here to the folder being shown, a stop is acted on where the
+    // run can stop cleanly.
+    const StopWatch stop_watch;
+    ProgressTitle title;
+    Engine engine(*engine_path);
+    std::vector<bool> failed(youtube_url_list.size());
+    std::string YOUTUBE_URL;
+    size_t position = 0;
+    for (size_t index = 0; youtube_url_list.next(&position, &YOUTUBE_URL); ++index) {
+      stop_if_requested();
+      title.show(index + 1, youtube_url_list.size());
+      print_entry_header(YOUTUBE_URL, FORMAT_NAME);
+      failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
+    }
+    stop_if_requested();
+    report_failures(youtube_url_list, failed);
   }
-  open_folder(DL_FOLD_PASS);
+  open_folder(DL_FOLD_PASS, opener);
   print_line("実行完了致しました！");
   return 0;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string_view::npos)
-      return lines;
-    start = end + 1;
-  }
 }

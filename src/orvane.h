@@ -5,28 +5,26 @@
 #define ORVANE_ORVANE_H_
 
 #include <string>
-#include <string_view>
 #include <vector>
+
+class Engine;
 
 /// Format selectors handed to the engine for "MP3" (audio) and "MP4" (video).
 inline constexpr char MP3_FORMAT[] = "bestaudio[ext=mp3]/bestaudio[ext=m4a]/bestaudio";
 inline constexpr char MP4_FORMAT[] = "best";
 
-/// The download step: fetches `youtube_url` in the format `format_name`
-/// names into `dl_fold_pass`, which it makes the working folder, and prints
-/// "変換完了" or "DLに失敗しました". An unknown format name prints its message
-/// and ends the run (EarlyExit, status 0); a user's interruption ends it too
-/// (Interrupted). Anything else that fails throws RunError.
-void orvane(const std::string& youtube_url, const std::string& format_name,
+/// The download step: fetches `youtube_url` with `engine` in the format
+/// `format_name` names into `dl_fold_pass`, which it makes the working
+/// folder, prints "変換完了" or "DLに失敗しました", and returns whether the
+/// download succeeded. An unknown format name prints its message and ends
+/// the run (EarlyExit, status 0); a user's stop ends it too (Interrupted).
+/// Anything else that fails throws RunError.
+bool orvane(Engine& engine, const std::string& youtube_url, const std::string& format_name,
             const std::string& dl_fold_pass);
 
 /// The whole run, from the engine lookup to the final message, given the
 /// command-line arguments. Returns the exit status of a run that got
 /// through; ends early by throwing EarlyExit, Interrupted or RunError.
 int run_batch(const std::vector<std::string>& args);
-
-/// The list file's text split at every LF, each piece unchanged; "" gives
-/// one empty entry. The pieces point into `text`.
-std::vector<std::string_view> split_lines(std::string_view text);
 
 #endif  // ORVANE_ORVANE_H_
