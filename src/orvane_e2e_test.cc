@@ -15,13 +15,6 @@
 
 namespace {
 
-// Blocks until `ready` holds, checking every 50 ms.
-template <typename Condition>
-void wait_until(Condition ready) {
-  while (!ready())
-    usleep(50 * 1000);
-}
-
 bool file_exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
@@ -48,13 +41,13 @@ bool process_running_with(const std::string& needle) {
 class RealEngineTest : public testing::Test {
  protected:
   void SetUp() override {
-    engine_ = find_program("yt-dlp");
+    engine_ = find_on_path("yt-dlp");
     ASSERT_TRUE(engine_) << "yt-dlp must be installed for these tests";
     ProgramRun server;
     server.argv = {"/usr/bin/env", "python3", MEDIA_SERVER, logs_ / "port"};
     server.working_folder = logs_.path();
     server_ = std::make_unique<RunningProgram>(server);
-    wait_until([&] { return file_exists(logs_ / "port"); });
+    ASSERT_TRUE(wait_until([&] { return file_exists(logs_ / "port"); })) << "no media server";
     base_url_ = "http://127.0.0.1:" + read_file(logs_ / "port");
 
     create_directory(home_ / "Desktop");
@@ -126,12 +119,12 @@ TEST_F(RealEngineTest, CtrlCInASlowDownloadEndsTheRunAndTheEngine) {
   const std::string slow = base_url_ + "/slow.mp4";
   write_list(slow + "\n" + base_url_ + "/video.mp4\n");
   RunningProgram running(program("MP4"));
-  wait_until([&] {
+  ASSERT_TRUE(wait_until([&] {
     for (const std::string& name : list_folder(download_folder()))
       if (name.find(".part") != std::string::npos)
         return true;
     return false;
-  });
+  })) << "the download never started";
   kill(-running.pid(), SIGINT);  // as the terminal does on Ctrl+C
   const ProgramResult result = running.wait();
 

@@ -1,126 +1,23 @@
-// Tests of the built program, run the way a user runs it: a home folder, a
-// working folder holding youtube_url.txt, and a PATH whose yt-dlp and
-// desktop opener are the stand-ins from test/.
+// Tests of the built program that hold on every platform. Platform-only
+// ones are in orvane_posix_test.cc and orvane_win_test.cc.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "expected_output.h"
 #include "file_system.h"
-#include "run_program.h"
-#include "temp_folder.h"
-
-#ifndef _WIN32
-#include <csignal>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "orvane_fixture.h"
 
 using namespace std::string_literals;
 
 namespace {
 
 // On POSIX the desktop opener is a stand-in that logs what it is asked to
-// show. On Windows the shell itself takes the request (ShellExecuteW), which
-// a test cannot watch: there the final message, printed only once the shell
-// has taken it, stands for it.
+// show. On Windows the shell itself takes the request, which a test cannot
+// watch: there the final message, printed only once the shell has taken
+// it, stands for it.
 #ifdef _WIN32
 constexpr bool kOpenerWatched = false;
 #else
 constexpr bool kOpenerWatched = true;
 #endif
-
-const std::string kMp3Selector = "bestaudio[ext=mp3]/bestaudio[ext=m4a]/bestaudio";
-
-std::string unhex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
-struct EngineCall {
-  std::string cwd;
-  std::vector<std::string> args;
-  std::string url() const { return args.empty() ? "" : args.back(); }
-};
-
-class OrvaneTest : public testing::Test {
- protected:
-  OrvaneTest() { create_directory(desktop()); }
-
-  std::string desktop() const { return home_ / "Desktop"; }
-  std::string download_folder() const { return desktop() + kPathSeparator + "orvane"; }
-  std::string engine_log() const { return logs_ / "engine.log"; }
-  std::string opener_log() const { return logs_ / "opener.log"; }
-
-  void write_list(const std::string& bytes) { write_file(work_ / "youtube_url.txt", bytes, false); }
-
-  /// A list of ASCII entries, one per line, CR LF ended.
-  void write_entries(const std::vector<std::string>& entries) {
-    std::string list;
-    for (const std::string& entry : entries)
-      list += entry + "\r\n";
-    write_list(list);
-  }
-
-  ProgramRun program(std::vector<std::string> args) const {
-    ProgramRun run;
-    run.argv = {full_path(ORVANE_EXE)};
-    run.argv.insert(run.argv.end(), args.begin(), args.end());
-    run.working_folder = work_.path();
-    run.environment = {
-        {"HOME", home_.path()},
-        {"USERPROFILE", home_.path()},
-        {"PATH", full_path(STAND_IN_DIR)},
-        {"ORVANE_TEST_ENGINE_LOG", engine_log()},
-        {"ORVANE_TEST_OPENER_LOG", opener_log()},
-    };
-    return run;
-  }
-
-  ProgramResult run(std::vector<std::string> args) { return run_program(program(args)); }
-
-  std::vector<EngineCall> engine_calls() const {
-    std::vector<EngineCall> calls;
-    std::istringstream log(read_or_empty(engine_log()));
-    std::string line;
-    while (std::getline(log, line)) {
-      if (line.rfind("start ", 0) == 0)
-        calls.emplace_back();
-      else if (line.rfind("cwd ", 0) == 0)
-        calls.back().cwd = unhex(line.substr(4));
-      else if (line.rfind("arg ", 0) == 0)
-        calls.back().args.push_back(unhex(line.substr(4)));
-    }
-    return calls;
-  }
-
-  std::vector<std::string> opened_folders() const {
-    std::vector<std::string> folders;
-    std::istringstream log(read_or_empty(opener_log()));
-    std::string line;
-    while (std::getline(log, line))
-      folders.push_back(unhex(line.substr(5)));
-    return folders;
-  }
-
-  static std::string read_or_empty(const std::string& path) {
-    try {
-      return read_file(path);
-    } catch (const std::exception&) {
-      return "";
-    }
-  }
-
-  TempFolder home_;
-  TempFolder work_;
-  TempFolder logs_;
-};
-
-std::vector<std::string> engine_args(const std::string& selector, const std::string& url) {
-  return {"--ignore-config", "-f", selector, "--", url};
-}
 
 }  // namespace
 
@@ -174,6 +71,7 @@ TEST_F(OrvaneTest, UnknownFormatNamesStopAtTheFirstEntry) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, kBanner + header("https://video.example/a", format) +
                               "想定外のフォーマットが指定されました" + nl);
+    EXPECT_EQ(result.err, "");
     EXPECT_TRUE(folder_exists(download_folder()));
     EXPECT_TRUE(list_folder(download_folder()).empty());
     EXPECT_TRUE(engine_calls().empty());
@@ -295,9 +193,9 @@ TEST_F(OrvaneTest, AHostileListAtScaleReachesTheEngineUnchangedAndMakesNothingEl
   EXPECT_EQ(list_folder(desktop()), std::vector<std::string>{"orvane"});
 }
 
-TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndTheBatchGoesOn) {
+TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndFailuresAreSummedUpAtTheEnd) {
   write_list("https://v.example/ok1\nhttps://v.example/fail\nhttps://v.example/crash\n"
-             "x\0y\nhttps://v.example/ok2\n"s);
+             "x\0y\n\nhttps://v.example/fail\x1b[2J\nhttps://v.example/ok2\n"s);
   const ProgramResult result = run({"MP4"});
 
   EXPECT_EQ(result.exit_status, 0) << result.err;
@@ -305,10 +203,18 @@ TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndTheBatchGoesOn) {
                             header("https://v.example/fail", "MP4") + kFailed +
                             header("https://v.example/crash", "MP4") + kFailed +
                             header("x\0y"s, "MP4") + kFailed +
-                            header("https://v.example/ok2", "MP4") + kDone +
-                            kFinished);
+                            header("", "MP4") + kDone +
+                            header("https://v.example/fail\x1b[2J", "MP4") + kFailed +
+                            header("https://v.example/ok2", "MP4") + kDone + kFinished);
+  // Line numbers are the list's; the entries' control characters are shown
+  // visibly, since standard error is often a terminal.
+  EXPECT_EQ(result.err, "orvane: 4 of 7 downloads failed:" + nl +
+                            "  line 2: https://v.example/fail" + nl +
+                            "  line 3: https://v.example/crash" + nl +
+                            "  line 4: x^@y" + nl +
+                            "  line 6: https://v.example/fail^[[2J" + nl);
   // An entry with a NUL in it cannot be passed on: the engine never sees it.
-  EXPECT_EQ(engine_calls().size(), 4u);
+  EXPECT_EQ(engine_calls().size(), 6u);
   if (kOpenerWatched) {
     EXPECT_EQ(opened_folders().size(), 1u);
   }
@@ -317,7 +223,7 @@ TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndTheBatchGoesOn) {
 TEST_F(OrvaneTest, TheEnginesOwnOutputLandsBetweenOurLines) {
   write_list("https://v.example/print\n");
   ProgramRun piped = program({"MP4"});
-  piped.through_pipe = true;
+  piped.output = ProgramRun::Output::kPipe;
   const ProgramResult result = run_program(piped);
   EXPECT_EQ(result.out, kBanner + header("https://v.example/print", "MP4") +
                             "engine says hello" + nl + kDone + kFinished);
@@ -343,6 +249,8 @@ TEST_F(OrvaneTest, ABadListStopsTheRunBeforeTheFolderIsMade) {
        "orvane: cannot read youtube_url.txt: invalid Shift_JIS byte sequence at byte offset 0" + nl},
       {"https://v.example/a\n\x87\x40\n",
        "orvane: cannot read youtube_url.txt: invalid Shift_JIS byte sequence at byte offset 20" + nl},
+      {"https://v.example/a\n" + std::string((1 << 20) + 1, 'x') + "\n",
+       "orvane: cannot read youtube_url.txt: line 2 is longer than 1 MiB" + nl},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report);
@@ -391,9 +299,11 @@ TEST_F(OrvaneTest, AHomeFolderInJapaneseWorks) {
   const ProgramResult result = run_program(japanese);
   const std::string folder = home + kPathSeparator + "Desktop" + kPathSeparator + "orvane";
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  ASSERT_EQ(engine_calls().size(), 1u);
-  EXPECT_EQ(engine_calls()[0].cwd, folder);
+  const std::vector<EngineCall> calls = engine_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].cwd, folder);
   EXPECT_EQ(list_folder(folder).size(), 1u);
+  ASSERT_GE(result.out.size(), kFinished.size());
   EXPECT_EQ(result.out.substr(result.out.size() - kFinished.size()), kFinished);
   if (kOpenerWatched) {
     EXPECT_EQ(opened_folders(), std::vector<std::string>{folder});
@@ -408,194 +318,6 @@ TEST_F(OrvaneTest, MissingEngineStopsTheRunBeforeTheBanner) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
-            "orvane: cannot find the download engine: yt-dlp is neither beside orvane nor on PATH" +
+            "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside orvane" +
                 nl);
 }
-
-#ifndef _WIN32
-TEST_F(OrvaneTest, WithoutAHomeTheFolderIsMadeBelowTheStartFolder) {
-  // "~/Desktop" is then a path relative to where the program started; every
-  // entry must still land in the same folder.
-  create_directory(work_ / "~");
-  create_directory(work_ / "~/Desktop");
-  write_list("https://v.example/a\nhttps://v.example/b\n");
-  ProgramRun no_home = program({"MP4"});
-  no_home.environment["HOME"] = std::nullopt;
-  const ProgramResult result = run_program(no_home);
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  const std::string folder = work_ / "~/Desktop/orvane";
-  const std::vector<EngineCall> calls = engine_calls();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].cwd, folder);
-  EXPECT_EQ(calls[1].cwd, folder);
-  EXPECT_EQ(opened_folders(), std::vector<std::string>{folder});
-}
-
-TEST_F(OrvaneTest, ARenamedCopyKeepsItsNameAndPrefersTheEngineBesideIt) {
-  TempFolder install;
-  const std::string copy = install / "renamed-tool";
-  const std::string engine = install / "yt-dlp";
-  write_file(copy, read_file(ORVANE_EXE), false);
-  write_file(engine, read_file(std::string(STAND_IN_DIR) + "/yt-dlp"), false);
-  chmod(copy.c_str(), 0755);
-  chmod(engine.c_str(), 0755);
-  write_list("https://v.example/a\n");
-  ProgramRun renamed = program({"MP4"});
-  renamed.argv[0] = copy;
-  // PATH's engine would fail this entry; the one beside the program does not.
-  write_file(logs_ / "yt-dlp", "#!/bin/sh\nexit 1\n", false);
-  chmod((logs_ / "yt-dlp").c_str(), 0755);
-  renamed.environment["PATH"] = logs_.path() + ":" + STAND_IN_DIR;
-  const ProgramResult result = run_program(renamed);
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone +
-                            kFinished);
-  EXPECT_EQ(engine_calls()[0].cwd, download_folder());
-}
-
-TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
-  TempFolder engine_only;
-  write_file(engine_only / "yt-dlp", read_file(std::string(STAND_IN_DIR) + "/yt-dlp"), false);
-  chmod((engine_only / "yt-dlp").c_str(), 0755);
-  write_list("https://v.example/a\n");
-  ProgramRun no_opener = program({"MP4"});
-  no_opener.environment["PATH"] = engine_only.path();
-  const ProgramResult result = run_program(no_opener);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
-  EXPECT_EQ(result.err.rfind("orvane: cannot start xdg-open: ", 0), 0u) << result.err;
-}
-
-namespace {
-
-// Waits until the stand-in engine says it sleeps, and returns its pid.
-int wait_until_engine_sleeps(const std::string& log) {
-  for (;;) {
-    std::string text;
-    try {
-      text = read_file(log);
-    } catch (const std::exception&) {
-    }
-    const size_t at = text.find("sleeping ");
-    if (at != std::string::npos)
-      return std::stoi(text.substr(at + 9));
-    usleep(10 * 1000);
-  }
-}
-
-}  // namespace
-
-TEST_F(OrvaneTest, AnInterruptionEndsTheRunAndLeavesNoEngineBehind) {
-  const struct {
-    int signal;
-    bool whole_group;  // as Ctrl+C in a terminal does
-    int exit_status;
-    std::string report;
-  } cases[] = {
-      {SIGINT, true, 130, "orvane: interrupted (SIGINT)"},
-      {SIGTERM, false, 143, "orvane: interrupted: asked to terminate (SIGTERM)"},
-      {SIGHUP, false, 129, "orvane: interrupted: the terminal went away (SIGHUP)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.report);
-    write_file(engine_log(), "", false);
-    write_list("https://v.example/ok\nhttps://v.example/sleep\nhttps://v.example/after\n");
-    RunningProgram running(program({"MP4"}));
-    const int engine = wait_until_engine_sleeps(engine_log());
-    kill(c.whole_group ? -running.pid() : running.pid(), c.signal);
-    const ProgramResult result = running.wait();
-
-    EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
-                              header("https://v.example/sleep", "MP4"));
-    EXPECT_EQ(result.err, c.report + nl);
-    EXPECT_EQ(kill(engine, 0), -1) << "the engine still runs";
-    EXPECT_EQ(engine_calls().size(), 2u);
-    EXPECT_TRUE(opened_folders().empty());
-  }
-}
-#endif
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "error.h"
-#include "open_folder.h"
-
-TEST_F(OrvaneTest, TheHomeFolderComesFromUserProfileElseHomeDriveAndHomePath) {
-  write_list("https://v.example/a\n");
-  // HOMEDRIVE + HOMEPATH when USERPROFILE is not set; a missing HOMEDRIVE
-  // counts as empty.
-  const std::string drive = home_.path().substr(0, 2);
-  const std::string rest = home_.path().substr(2);
-  ProgramRun split = program({"MP4"});
-  split.environment["USERPROFILE"] = std::nullopt;
-  split.environment["HOMEDRIVE"] = drive;
-  split.environment["HOMEPATH"] = rest;
-  ProgramResult result = run_program(split);
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  ASSERT_EQ(engine_calls().size(), 1u);
-  EXPECT_EQ(engine_calls()[0].cwd, download_folder());
-
-  // A USERPROFILE that is set counts, even when empty: "/Desktop\orvane".
-  ProgramRun empty = program({"MP4"});
-  empty.environment["USERPROFILE"] = "";
-  result = run_program(empty);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.err.rfind("orvane: cannot create the folder \\Desktop\\orvane: ", 0), 0u)
-      << result.err;
-
-  // Neither: "~/Desktop" below the start folder.
-  create_directory(work_ / "~");
-  create_directory(work_ / "~\\Desktop");
-  ProgramRun none = program({"MP4"});
-  none.environment["USERPROFILE"] = std::nullopt;
-  none.environment["HOMEPATH"] = std::nullopt;
-  none.environment["HOMEDRIVE"] = std::nullopt;
-  result = run_program(none);
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(engine_calls().back().cwd, work_ / "~\\Desktop\\orvane");
-}
-
-TEST_F(OrvaneTest, OnlyAnExeCountsAsTheEngine) {
-  // A batch file would run through cmd.exe, which reads the URL its own way.
-  TempFolder scripts;
-  for (const std::string name : {"yt-dlp.bat", "yt-dlp.cmd", "yt-dlp.exe.bat", "yt-dlp"})
-    write_file(scripts / name, "@echo pwned > pwned.txt\r\n", false);
-  write_list("https://v.example/a\n");
-  ProgramRun batch = program({"MP4"});
-  batch.environment["PATH"] = scripts.path();
-  const ProgramResult result = run_program(batch);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("cannot find the download engine"), std::string::npos);
-}
-
-TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
-  // Ctrl+C goes to every process on the console: this test, orvane and the
-  // engine. Wine delivers it only when its console is a terminal, so the
-  // Windows suite runs this test again under a pseudo-terminal.
-  write_list("https://v.example/ok\nhttps://v.example/sleep\nhttps://v.example/after\n");
-  RunningProgram running(program({"MP4"}));
-  while (read_or_empty(engine_log()).find("sleeping") == std::string::npos)
-    Sleep(10);
-  SetConsoleCtrlHandler(nullptr, TRUE);  // this test ignores it
-  const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-  if (!sent)
-    GTEST_SKIP() << "no console to send Ctrl+C on (error " << GetLastError() << ")";
-  const ProgramResult result = running.wait();
-  SetConsoleCtrlHandler(nullptr, FALSE);
-
-  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
-  EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
-                            header("https://v.example/sleep", "MP4"));
-  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
-  EXPECT_EQ(read_or_empty(engine_log()).find("woke"), std::string::npos) << read_or_empty(engine_log());
-  EXPECT_EQ(engine_calls().size(), 2u);
-}
-
-TEST(OpenFolder, AFolderTheShellCannotOpenIsAnError) {
-  TempFolder folder;
-  EXPECT_THROW(open_folder(folder / "missing"), RunError);
-}
-#endif

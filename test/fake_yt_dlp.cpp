@@ -7,7 +7,14 @@
 //   holds "instant"  exits with status 0 at once (for benchmarks)
 //   holds "fail"     exits with status 1
 //   holds "crash"    aborts (dies by a signal on POSIX)
-//   holds "sleep"    logs "sleeping", then sleeps up to a minute
+//   holds "sleep"    logs "sleeping <pid>", then sleeps up to a minute;
+//                    and on POSIX, if it also holds
+//                      "grandchild"  first starts a child that logs
+//                                    "grandchild <pid>" and sleeps a minute
+//                      "stubborn"    first ignores SIGINT, SIGTERM and SIGHUP
+//                      "halt"        stops itself (SIGSTOP) instead of sleeping
+//   holds "orphan"   starts a child that logs "grandchild <pid>" and ends
+//                    after 0.2 s, and succeeds at once (POSIX)
 //   holds "print"    prints "engine says hello" on stdout, then succeeds
 //   otherwise        writes "download-<pid>.media" (or "download-<pid>-<n>.media")
 //                    in its working folder, exit 0
@@ -35,6 +42,7 @@ BOOL WINAPI end_on_console_event(DWORD) {
   return TRUE;
 }
 #else
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -76,12 +84,37 @@ int main(int argc, char** argv) {
   if (url.find("sleep") != std::string::npos) {
 #ifdef _WIN32
     SetConsoleCtrlHandler(end_on_console_event, TRUE);
+#else
+    if (url.find("stubborn") != std::string::npos) {
+      for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        signal(signal_number, SIG_IGN);
+    }
+    if (url.find("grandchild") != std::string::npos && fork() == 0) {
+      log("grandchild " + std::to_string(getpid()));
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      _exit(0);
+    }
+    if (url.find("halt") != std::string::npos) {
+      log("sleeping " + pid);
+      raise(SIGSTOP);
+      return 0;
+    }
 #endif
     log("sleeping " + pid);
     std::this_thread::sleep_for(std::chrono::seconds(60));
     log("woke " + pid);
     return 0;
   }
+#ifndef _WIN32
+  if (url.find("orphan") != std::string::npos) {
+    if (fork() == 0) {
+      log("grandchild " + std::to_string(getpid()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      _exit(0);
+    }
+    return 0;
+  }
+#endif
   if (url.find("print") != std::string::npos) {
     std::fputs("engine says hello\n", stdout);
     std::fflush(stdout);

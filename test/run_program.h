@@ -1,9 +1,11 @@
 // Test helper: runs a program the way a user's shell would, and keeps what
-// it wrote.
+// it wrote. Every wait here has a deadline: a program that hangs fails its
+// test within seconds instead of holding the suite.
 #ifndef ORVANE_TEST_RUN_PROGRAM_H_
 #define ORVANE_TEST_RUN_PROGRAM_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,8 +18,24 @@ struct ProgramRun {
   std::map<std::string, std::optional<std::string>> environment;
   /// Bytes written to the program's standard input (then it is closed).
   std::string input;
-  /// Standard output is a pipe that is read as the program runs, not a file.
-  bool through_pipe = false;
+
+  enum class Output {
+    kFile,    // a fresh file, read once the program has ended
+    kPipe,    // a pipe, read as the program runs
+    kClosed,  // no descriptor 1 at all (POSIX)
+    kPipeWithoutReader,  // a pipe whose read end is closed from the start (POSIX)
+    kTerminal,  // a pseudo-terminal in raw mode, read as the program runs (POSIX)
+  };
+  Output output = Output::kFile;
+  /// With kFile: this existing file instead (such as /dev/full), not read
+  /// back (POSIX).
+  std::string output_path;
+  /// With kPipe: the program's end is non-blocking (POSIX).
+  bool nonblocking_output = false;
+  /// The program starts with SIGPIPE ignored (POSIX).
+  bool ignore_sigpipe = false;
+  /// If not 0, the most address space the program may have (POSIX).
+  size_t address_space_limit = 0;
 };
 
 struct ProgramResult {
@@ -25,32 +43,59 @@ struct ProgramResult {
   int signal = 0;        // the signal that ended it, on POSIX
   std::string out;       // everything written to standard output
   std::string err;       // everything written to standard error
+  /// Processes that the program left behind and that came to this test
+  /// process (Linux), still running once the program had ended and its
+  /// output was read.
+  std::vector<int> left_running;
 };
 
-/// Runs the program to its end. Output goes through files, not pipes.
-ProgramResult run_program(const ProgramRun& run);
+/// How long wait() gives a program by default.
+inline constexpr double kProgramDeadlineSeconds = 60;
 
-/// A started program, for tests that act on it while it runs (POSIX).
+/// A started program, for tests that act on it while it runs.
 class RunningProgram {
  public:
-  /// Starts the program in a process group of its own, as a shell starts a job.
+  /// Starts the program in a process group of its own, as a shell starts a
+  /// job (POSIX).
   explicit RunningProgram(const ProgramRun& run);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
-  /// The process id on POSIX (a process group id too).
-  int pid() const { return static_cast<int>(process_); }
-  /// Waits for its end.
-  ProgramResult wait();
+  /// The process id (on POSIX a process group id too).
+  int pid() const;
+  /// The read end of standard output while it is a pipe (or a terminal)
+  /// that wait() has not read yet, else -1 (POSIX).
+  int output_pipe() const { return static_cast<int>(out_pipe_); }
+  /// Closes the read end of the output pipe, as a reader that went away.
+  void close_output_pipe();
+
+  /// Waits for its end and reads what it wrote. Throws std::runtime_error,
+  /// after killing it, if it has not ended within `deadline_seconds`.
+  /// Processes it left behind that came to this test process are given
+  /// `leftover_patience_seconds` to end, then killed.
+  ProgramResult wait(double deadline_seconds = kProgramDeadlineSeconds,
+                     double leftover_patience_seconds = 10);
 
  private:
-  intptr_t process_;     // a pid on POSIX, a process handle on Windows
+  intptr_t process_;        // a pid on POSIX, a process handle on Windows
   intptr_t out_pipe_ = -1;  // the read end, while standard output is a pipe
   bool piped_ = false;
+  bool output_read_back_ = true;
   std::string out_path_;
   std::string err_path_;
   bool done_ = false;
 };
+
+/// Runs the program to its end (see RunningProgram::wait).
+ProgramResult run_program(const ProgramRun& run);
+
+/// Checks `ready` every 10 ms until it holds (true) or `seconds` have gone
+/// by (false).
+bool wait_until(const std::function<bool()>& ready, double seconds = 20);
+
+/// The processes this test process has as children now, but for the
+/// programs it started itself (Linux; empty elsewhere).
+std::vector<int> adopted_processes();
 
 #endif  // ORVANE_TEST_RUN_PROGRAM_H_

@@ -64,7 +64,7 @@ RunningProgram::RunningProgram(const ProgramRun& run)
   write_file(in_path, run.input, false);
   const HANDLE in = inheritable_file(in_path, false);
   HANDLE out = INVALID_HANDLE_VALUE;
-  if (run.through_pipe) {
+  if (run.output == ProgramRun::Output::kPipe) {
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
     HANDLE read_end;
     CreatePipe(&read_end, &out, &security, 0);
@@ -106,28 +106,61 @@ RunningProgram::~RunningProgram() {
   const HANDLE process = reinterpret_cast<HANDLE>(process_);
   if (!done_) {
     TerminateProcess(process, 1);
-    WaitForSingleObject(process, INFINITE);
+    WaitForSingleObject(process, 10000);
   }
   CloseHandle(process);
-  if (out_pipe_ >= 0)
-    CloseHandle(reinterpret_cast<HANDLE>(out_pipe_));
+  close_output_pipe();
   DeleteFileW(widen(out_path_).c_str());
   DeleteFileW(widen(err_path_).c_str());
 }
 
-ProgramResult RunningProgram::wait() {
+int RunningProgram::pid() const {
+  return static_cast<int>(GetProcessId(reinterpret_cast<HANDLE>(process_)));
+}
+
+void RunningProgram::close_output_pipe() {
+  if (out_pipe_ >= 0)
+    CloseHandle(reinterpret_cast<HANDLE>(out_pipe_));
+  out_pipe_ = -1;
+}
+
+ProgramResult RunningProgram::wait(double deadline_seconds, double) {
   const HANDLE process = reinterpret_cast<HANDLE>(process_);
+  const DWORD deadline_ms = static_cast<DWORD>(deadline_seconds * 1000);
+  const ULONGLONG deadline = GetTickCount64() + deadline_ms;
+  const auto fail = [&](const std::string& what) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 10000);
+    done_ = true;
+    throw std::runtime_error(what + " within " + std::to_string(deadline_seconds) + " s");
+  };
   std::string piped;
-  if (out_pipe_ >= 0) {
+  while (out_pipe_ >= 0) {
+    // An anonymous pipe cannot be waited on: look before each read.
     const HANDLE pipe = reinterpret_cast<HANDLE>(out_pipe_);
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+      close_output_pipe();  // the writers are gone
+      break;
+    }
+    if (available == 0) {
+      if (GetTickCount64() >= deadline)
+        fail("its standard output did not reach its end");
+      Sleep(5);
+      continue;
+    }
     char buffer[4096];
-    DWORD got;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
-      piped.append(buffer, got);
-    CloseHandle(pipe);
-    out_pipe_ = -1;
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) || got == 0) {
+      close_output_pipe();
+      break;
+    }
+    piped.append(buffer, got);
   }
-  WaitForSingleObject(process, INFINITE);
+  const ULONGLONG now = GetTickCount64();
+  if (WaitForSingleObject(process, now >= deadline ? 0 : static_cast<DWORD>(deadline - now)) !=
+      WAIT_OBJECT_0)
+    fail("the program did not end");
   done_ = true;
   DWORD status = 0;
   GetExitCodeProcess(process, &status);
@@ -138,4 +171,4 @@ ProgramResult RunningProgram::wait() {
   return result;
 }
 
-ProgramResult run_program(const ProgramRun& run) { return RunningProgram(run).wait(); }
+std::vector<int> adopted_processes() { return {}; }

@@ -9,13 +9,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh --test
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=ON -DORVANE_WERROR=ON
 cmake --build build
-ctest --test-dir build --output-on-failure
+ctest --test-dir build -j2 --output-on-failure
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON -DORVANE_TESTS=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
+  -DORVANE_TESTS=ON -DORVANE_WERROR=ON
 cmake --build build-asan
-ctest --test-dir build-asan --output-on-failure
+ctest --test-dir build-asan -j2 --output-on-failure
 
 tools/fuzz.sh 60
 tools/test_package.sh

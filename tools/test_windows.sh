@@ -3,9 +3,10 @@
 # the tests under Wine in a fresh Wine prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 tools/install_deps.sh --test
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON
 cmake --build build-win
 
 export WINEPREFIX
@@ -48,11 +49,14 @@ run_suite process build-win/test/orvane_process_tests.exe
 
 # Wine delivers Ctrl+C only on a console that is a terminal: run that test
 # again on a pseudo-terminal, and require that it ran rather than skipped.
+# The report is named relative to the logs folder, its working folder, so
+# that no path goes through two quotings (a Windows path whose backslashes a
+# shell ate once named a file in the source tree).
 ctrl_c_xml="$logs/ctrl-c.xml"
 status=0
-timeout 300 script -qec "wine build-win/test/orvane_process_tests.exe \
-  --gtest_filter='*CtrlC*' --gtest_output='xml:$(winepath -w "$ctrl_c_xml")'" \
-  "$logs/ctrl-c.txt" >/dev/null 2>&1 </dev/null || status=$?
+(cd "$logs" && timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
+  --gtest_filter='*CtrlC*' --gtest_output=xml:ctrl-c.xml" ctrl-c.txt >/dev/null 2>&1 </dev/null) ||
+  status=$?
 if [[ $status -eq 0 ]] && grep -q 'result="completed"' "$ctrl_c_xml" &&
    ! grep -q '<failure' "$ctrl_c_xml"; then
   passed=$((passed + 1))

@@ -1,0 +1,436 @@
+// Tests of the built program that only POSIX systems can run: signals and
+// the processes the engine leaves, standard output that fails, terminals,
+// and where programs are looked for.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "file_system.h"
+#include "orvane_fixture.h"
+#include "shift_jis.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+bool process_exists(int pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+void make_executable(const std::string& path, const std::string& content) {
+  write_file(path, content, false);
+  chmod(path.c_str(), 0755);
+}
+
+// A copy of a stand-in, made executable.
+void copy_stand_in(const std::string& name, const std::string& to) {
+  make_executable(to, read_file(std::string(STAND_IN_DIR) + "/" + name));
+}
+
+// What the kernel says process `pid` sleeps in, such as "pipe_write".
+std::string waiting_channel(int pid) {
+  try {
+    return read_file("/proc/" + std::to_string(pid) + "/wchan");
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+}  // namespace
+
+TEST_F(OrvaneTest, WithoutAHomeTheFolderIsMadeBelowTheStartFolder) {
+  // "~/Desktop" is then a path relative to where the program started; every
+  // entry must still land in the same folder.
+  create_directory(work_ / "~");
+  create_directory(work_ / "~/Desktop");
+  write_list("https://v.example/a\nhttps://v.example/b\n");
+  ProgramRun no_home = program({"MP4"});
+  no_home.environment["HOME"] = std::nullopt;
+  const ProgramResult result = run_program(no_home);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::string folder = work_ / "~/Desktop/orvane";
+  const std::vector<EngineCall> calls = engine_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].cwd, folder);
+  EXPECT_EQ(calls[1].cwd, folder);
+  EXPECT_EQ(opened_folders(), std::vector<std::string>{folder});
+}
+
+TEST_F(OrvaneTest, TheEngineOnPathComesFirstThenTheOneBesideOrvane) {
+  // A renamed copy of orvane with an engine beside it that fails every
+  // download.
+  TempFolder install;
+  const std::string copy = install / "renamed-tool";
+  make_executable(copy, read_file(ORVANE_EXE));
+  make_executable(install / "yt-dlp", "#!/bin/sh\nexit 1\n");
+  TempFolder opener_only;
+  copy_stand_in("xdg-open", opener_only / "xdg-open");
+  write_list("https://v.example/a\n");
+
+  const struct {
+    std::string path;
+    std::string outcome;
+  } cases[] = {
+      {STAND_IN_DIR, kDone},           // PATH's engine wins
+      {opener_only.path(), kFailed},   // none on PATH: the one beside is used
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ProgramRun renamed = program({"MP4"});
+    renamed.argv[0] = copy;
+    renamed.environment["PATH"] = c.path;
+    const ProgramResult result = run_program(renamed);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    // The banner and the folder keep the program's own name.
+    EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + c.outcome + kFinished);
+    EXPECT_TRUE(folder_exists(download_folder()));
+  }
+}
+
+TEST_F(OrvaneTest, ProgramsAreFoundOnlyInFullyQualifiedPathEntries) {
+  // Empty and relative PATH entries name the working folder of the moment:
+  // the start folder, or later the download folder, which holds downloaded
+  // files. Programs planted there must never run.
+  const std::string planted_log = logs_ / "planted.log";
+  const std::string planted = "#!/bin/sh\necho \"$0\" >> '" + planted_log + "'\n";
+  create_directory(download_folder());
+  create_directory(work_ / "relative");
+  for (const std::string& folder :
+       {work_.path(), work_ / "relative", download_folder()}) {
+    make_executable(folder + "/yt-dlp", planted);
+    make_executable(folder + "/xdg-open", planted);
+  }
+  write_list("https://v.example/a\n");
+  ProgramRun run = program({"MP4"});
+  run.environment["PATH"] = ":relative:.::" + std::string(STAND_IN_DIR) + ":";
+  const ProgramResult result = run_program(run);
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(read_or_empty(planted_log), "");
+  EXPECT_EQ(engine_calls().size(), 1u);
+  EXPECT_EQ(opened_folders(), std::vector<std::string>{download_folder()});
+}
+
+#if !defined(__SANITIZE_ADDRESS__)  // a sanitized program needs /proc itself
+TEST_F(OrvaneTest, WorksWithoutProc) {
+  // Without /proc this program cannot tell where its own file is; it then
+  // looks for the engine on PATH alone. Needs a mount namespace (root).
+  write_list("https://v.example/a\n");
+  ProgramRun run = program({"MP4"});
+  run.argv = {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+              "/bin/mount -t tmpfs none /proc || exit 99; exec \"$0\" MP4", ORVANE_EXE};
+  const ProgramResult result = run_program(run);
+  if (result.exit_status == 99 || result.err.rfind("unshare:", 0) == 0)
+    GTEST_SKIP() << "no mount namespace here: " << result.err;
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone + kFinished);
+}
+#endif
+
+TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
+  TempFolder engine_only;
+  copy_stand_in("yt-dlp", engine_only / "yt-dlp");
+  write_list("https://v.example/a\n");
+  ProgramRun no_opener = program({"MP4"});
+  no_opener.environment["PATH"] = engine_only.path();
+  const ProgramResult result = run_program(no_opener);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
+  EXPECT_EQ(result.err, "orvane: cannot start xdg-open: it is not on PATH" + nl);
+}
+
+TEST_F(OrvaneTest, TheOpenerRunsOnItsOwnAndHoldsNoOutput) {
+  // A file manager that stays: the pipe orvane writes to must still end
+  // when orvane does.
+  write_list("https://v.example/a\n");
+  ProgramRun run = program({"MP4"});
+  run.output = ProgramRun::Output::kPipe;
+  run.environment["ORVANE_TEST_OPENER_SLEEP"] = "1";
+  RunningProgram running(run);
+  ASSERT_TRUE(wait_until([&] { return read_or_empty(opener_log()).find("opener ") != std::string::npos; }));
+  const ProgramResult result = running.wait(kProgramDeadlineSeconds, 0);
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone + kFinished);
+  ASSERT_EQ(result.left_running.size(), 1u) << "the opener should outlive orvane";
+  EXPECT_NE(read_or_empty(opener_log()).find(
+                "opener " + std::to_string(result.left_running[0]) +
+                " leads-session 1 null-streams 1"),
+            std::string::npos)
+      << read_or_empty(opener_log());
+}
+
+TEST_F(OrvaneTest, OutputThatCannotBeWrittenStopsTheRun) {
+  write_list("https://v.example/a\nhttps://v.example/b\n");
+  const struct {
+    std::string name;
+    ProgramRun::Output output;
+    std::string path;
+    bool ignore_sigpipe;
+    std::string why;
+  } cases[] = {
+      {"closed", ProgramRun::Output::kClosed, "", false, "Bad file descriptor"},
+      {"full disk", ProgramRun::Output::kFile, "/dev/full", false, "No space left on device"},
+      {"broken pipe", ProgramRun::Output::kPipeWithoutReader, "", true, "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run = program({"MP4"});
+    run.output = c.output;
+    run.output_path = c.path;
+    run.ignore_sigpipe = c.ignore_sigpipe;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "orvane: cannot write to standard output: " + c.why + nl);
+    EXPECT_TRUE(engine_calls().empty());
+    EXPECT_TRUE(opened_folders().empty());
+  }
+
+  // With SIGPIPE as it comes, a reader that went away ends orvane by it.
+  ProgramRun run = program({"MP4"});
+  run.output = ProgramRun::Output::kPipeWithoutReader;
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(result.signal, SIGPIPE);
+  EXPECT_TRUE(engine_calls().empty());
+}
+
+TEST_F(OrvaneTest, ANonBlockingOutputWithASlowReaderLosesNothing) {
+  const std::vector<std::string> entries(3000, "https://v.example/instant");
+  write_entries(entries);
+  ProgramRun run = program({"MP4"});
+  run.output = ProgramRun::Output::kPipe;
+  run.nonblocking_output = true;
+  RunningProgram running(run);
+  // Read a little at a time, so that the pipe is full most of the while.
+  std::string out;
+  const int pipe = running.output_pipe();
+  ASSERT_TRUE(wait_until([&] {
+    char buffer[4096];
+    const ssize_t got = read(pipe, buffer, sizeof buffer);
+    if (got > 0)
+      out.append(buffer, static_cast<size_t>(got));
+    usleep(2000);
+    return got == 0;
+  }, kProgramDeadlineSeconds));
+  running.close_output_pipe();
+  const ProgramResult result = running.wait();
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::string expected = kBanner;
+  for (const std::string& entry : entries)
+    expected += header(entry, "MP4") + kDone;
+  EXPECT_TRUE(out == expected + kFinished)
+      << out.size() << " bytes of " << expected.size() + kFinished.size();
+}
+
+TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
+  const struct {
+    std::string engine;    // how the stand-in behaves
+    int signal;
+    int times;
+    bool whole_group;      // as Ctrl+C in a terminal does
+    int exit_status;
+    std::string report;
+  } cases[] = {
+      {"sleep", SIGINT, 1, true, 130, "orvane: interrupted (SIGINT)"},
+      {"sleep-grandchild", SIGTERM, 1, false, 143,
+       "orvane: interrupted: asked to terminate (SIGTERM)"},
+      {"sleep-grandchild", SIGHUP, 1, false, 129,
+       "orvane: interrupted: the terminal went away (SIGHUP)"},
+      // An engine that is stopped must still be reached.
+      {"sleep-halt", SIGTERM, 1, false, 143, "orvane: interrupted: asked to terminate (SIGTERM)"},
+      // One that ignores the first Ctrl+C is killed by the second.
+      {"sleep-grandchild-stubborn", SIGINT, 2, true, 130, "orvane: interrupted (SIGINT)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.engine + " " + c.report);
+    write_file(engine_log(), "", false);
+    const std::string url = "https://v.example/" + c.engine;
+    write_list("https://v.example/ok\n" + url + "\nhttps://v.example/after\n");
+    ProgramRun run = program({"MP4"});
+    RunningProgram running(run);
+    const int engine = wait_for_engine_log("sleeping");
+    ASSERT_NE(engine, 0) << "the engine never slept";
+    const int grandchild =
+        c.engine.find("grandchild") != std::string::npos ? wait_for_engine_log("grandchild") : 0;
+    for (int i = 0; i < c.times; ++i) {
+      kill(c.whole_group ? -running.pid() : running.pid(), c.signal);
+      usleep(100 * 1000);
+    }
+    const ProgramResult result = running.wait();
+
+    EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
+                              header(url, "MP4"));
+    EXPECT_EQ(result.err, c.report + nl);
+    EXPECT_FALSE(process_exists(engine)) << "the engine still runs";
+    EXPECT_FALSE(process_exists(grandchild)) << "what the engine started still runs";
+    EXPECT_TRUE(result.left_running.empty());
+    EXPECT_EQ(engine_calls().size(), 2u);
+    EXPECT_TRUE(opened_folders().empty());
+  }
+}
+
+TEST_F(OrvaneTest, AStopBetweenDownloadsStartsNoFurtherEngine) {
+  // Standard output is a one-page pipe that is full after the first entry's
+  // outcome, so orvane waits in the write of the second header; the stop
+  // comes then.
+  write_list("https://v.example/instant\nhttps://v.example/second\n");
+  const std::string before_block = kBanner + header("https://v.example/instant", "MP4") + kDone;
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  fcntl(pipe_ends[0], F_SETFD, FD_CLOEXEC);
+  ASSERT_EQ(fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096), 4096);
+  const std::string filler(4096 - before_block.size(), 'f');
+  ASSERT_EQ(write(pipe_ends[1], filler.data(), filler.size()),
+            static_cast<ssize_t>(filler.size()));
+  ProgramRun run = program({"MP4"});
+  run.output = ProgramRun::Output::kFile;
+  run.output_path = "/dev/fd/" + std::to_string(pipe_ends[1]);
+  RunningProgram running(run);
+  close(pipe_ends[1]);
+  const bool blocked = wait_until([&] {
+    return waiting_channel(running.pid()).find("pipe_write") != std::string::npos;
+  });
+  if (!blocked) {
+    close(pipe_ends[0]);
+    GTEST_SKIP() << "cannot see where the program waits (/proc/PID/wchan)";
+  }
+  kill(running.pid(), SIGTERM);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(got));
+  close(pipe_ends[0]);
+  const ProgramResult result = running.wait();
+
+  EXPECT_EQ(result.exit_status, 143);
+  EXPECT_EQ(out, filler + before_block + header("https://v.example/second", "MP4"));
+  EXPECT_EQ(result.err, "orvane: interrupted: asked to terminate (SIGTERM)" + nl);
+  EXPECT_EQ(engine_calls().size(), 1u);
+  EXPECT_TRUE(opened_folders().empty());
+}
+
+TEST_F(OrvaneTest, OrphansTheEngineLeavesAreReaped) {
+  // The first engine leaves a child that ends a little later; while the
+  // second engine runs, that child must not linger as a zombie.
+  write_list("https://v.example/orphan\nhttps://v.example/sleep\n");
+  RunningProgram running(program({"MP4"}));
+  const int orphan = wait_for_engine_log("grandchild");
+  ASSERT_NE(orphan, 0);
+  ASSERT_NE(wait_for_engine_log("sleeping"), 0);
+  EXPECT_TRUE(wait_until([&] { return !process_exists(orphan); }, 10))
+      << "the orphan is still there (a zombie?)";
+  kill(running.pid(), SIGTERM);
+  EXPECT_EQ(running.wait().exit_status, 143);
+}
+
+TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
+  const std::string forged = "https://v.example/a\x1b[1A\x1b[2K変換完了\x1b]0;pwned\x07";
+  const std::string shown = "https://v.example/a^[[1A^[[2K変換完了^[]0;pwned^G";
+  std::string list;
+  ASSERT_EQ(encode_shift_jis(forged + "\nhttps://v.example/b\n", &list), std::string::npos);
+  write_list(list);
+  const std::string push = "\x1b[22;0t", pop = "\x1b[23;0t";
+  const auto title = [](const std::string& progress) { return "\x1b]0;orvane [" + progress + "]\x07"; };
+  const struct {
+    std::optional<std::string> term;
+    std::string out;
+  } cases[] = {
+      {"xterm-256color", kBanner + push + title("1/2") + header(shown, "MP4") + kDone +
+                             title("2/2") + header("https://v.example/b", "MP4") + kDone + pop +
+                             kFinished},
+      {"dumb", kBanner + header(shown, "MP4") + kDone + header("https://v.example/b", "MP4") +
+                   kDone + kFinished},
+      {std::nullopt, kBanner + header(shown, "MP4") + kDone +
+                         header("https://v.example/b", "MP4") + kDone + kFinished},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term.value_or("no TERM"));
+    ProgramRun run = program({"MP4"});
+    run.output = ProgramRun::Output::kTerminal;
+    run.environment["TERM"] = c.term;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    // The engine still gets the entry as it is.
+    const std::vector<EngineCall> calls = engine_calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].url(), forged);
+    write_file(engine_log(), "", false);
+  }
+
+  // A stop puts the user's title back too.
+  write_list("https://v.example/sleep\n");
+  ProgramRun run = program({"MP4"});
+  run.output = ProgramRun::Output::kTerminal;
+  run.environment["TERM"] = "xterm";
+  RunningProgram running(run);
+  ASSERT_NE(wait_for_engine_log("sleeping"), 0);
+  kill(running.pid(), SIGTERM);
+  const ProgramResult result = running.wait();
+  EXPECT_EQ(result.exit_status, 143);
+  EXPECT_EQ(result.out, kBanner + push + title("1/1") + header("https://v.example/sleep", "MP4") + pop);
+}
+
+TEST_F(OrvaneTest, AListTooLargeIsRefusedBeforeAnythingIsMade) {
+  const struct {
+    std::string name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      // Sparse: its size says it all.
+      {"128 MiB and a byte", [](const std::string& path) {
+         write_file(path, "", false);
+         ASSERT_EQ(truncate(path.c_str(), (off_t{128} << 20) + 1), 0);
+       }},
+      // A device that never ends.
+      {"/dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((work_ / "youtube_url.txt").c_str());
+    c.make(work_ / "youtube_url.txt");
+    const ProgramResult result = run({"MP4"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.err, "orvane: cannot read youtube_url.txt: larger than 128 MiB" + nl);
+    EXPECT_FALSE(folder_exists(download_folder()));
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(OrvaneTest, MemoryStaysNearTheListSizeWhateverItsLines) {
+  // 48 MiB of one-character lines: 25 million entries. The run stops at
+  // the first entry (an unknown format), after the whole list was read,
+  // checked and counted, within an address space of twice the list and a
+  // little more.
+  std::string list;
+  list.reserve(48 << 20);
+  while (list.size() < (48u << 20))
+    list += "a\n";
+  write_list(list);
+  list = std::string();
+  const struct {
+    size_t limit;
+    int exit_status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {(2 * 48 + 40) << 20, 0,
+       kBanner + header("a", "WAV") + "想定外のフォーマットが指定されました" + nl, ""},
+      // Too little for the list: the failure is reported as one line.
+      {40 << 20, 1, kBanner, "orvane: cannot go on: out of memory" + nl},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit >> 20);
+    ProgramRun run = program({"WAV"});
+    run.address_space_limit = c.limit;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+#endif

@@ -1,0 +1,90 @@
+// Tests of the built program that only Windows runs: where the home folder
+// comes from, what counts as the engine, Ctrl+C on the console, the shell.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "error.h"
+#include "file_system.h"
+#include "open_folder.h"
+#include "orvane_fixture.h"
+
+TEST_F(OrvaneTest, TheHomeFolderComesFromUserProfileElseHomeDriveAndHomePath) {
+  write_list("https://v.example/a\n");
+  // HOMEDRIVE + HOMEPATH when USERPROFILE is not set; a missing HOMEDRIVE
+  // counts as empty.
+  const std::string drive = home_.path().substr(0, 2);
+  const std::string rest = home_.path().substr(2);
+  ProgramRun split = program({"MP4"});
+  split.environment["USERPROFILE"] = std::nullopt;
+  split.environment["HOMEDRIVE"] = drive;
+  split.environment["HOMEPATH"] = rest;
+  ProgramResult result = run_program(split);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::vector<EngineCall> calls = engine_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].cwd, download_folder());
+
+  // A USERPROFILE that is set counts, even when empty: "/Desktop\orvane".
+  ProgramRun empty = program({"MP4"});
+  empty.environment["USERPROFILE"] = "";
+  result = run_program(empty);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.err.rfind("orvane: cannot create the folder \\Desktop\\orvane: ", 0), 0u)
+      << result.err;
+
+  // Neither: "~/Desktop" below the start folder.
+  create_directory(work_ / "~");
+  create_directory(work_ / "~\\Desktop");
+  ProgramRun none = program({"MP4"});
+  none.environment["USERPROFILE"] = std::nullopt;
+  none.environment["HOMEPATH"] = std::nullopt;
+  none.environment["HOMEDRIVE"] = std::nullopt;
+  result = run_program(none);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  calls = engine_calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls.back().cwd, work_ / "~\\Desktop\\orvane");
+}
+
+TEST_F(OrvaneTest, OnlyAnExeCountsAsTheEngine) {
+  // A batch file would run through cmd.exe, which reads the URL its own way.
+  TempFolder scripts;
+  for (const std::string name : {"yt-dlp.bat", "yt-dlp.cmd", "yt-dlp.exe.bat", "yt-dlp"})
+    write_file(scripts / name, "@echo pwned > pwned.txt\r\n", false);
+  write_list("https://v.example/a\n");
+  ProgramRun batch = program({"MP4"});
+  batch.environment["PATH"] = scripts.path();
+  const ProgramResult result = run_program(batch);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("cannot find the download engine"), std::string::npos);
+}
+
+TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
+  // Ctrl+C goes to every process on the console: this test, orvane and the
+  // engine. Wine delivers it only when its console is a terminal, so the
+  // Windows suite runs this test again under a pseudo-terminal.
+  write_list("https://v.example/ok\nhttps://v.example/sleep\nhttps://v.example/after\n");
+  RunningProgram running(program({"MP4"}));
+  ASSERT_TRUE(wait_until([&] { return read_or_empty(engine_log()).find("sleeping") != std::string::npos; }))
+      << "the engine never slept";
+  SetConsoleCtrlHandler(nullptr, TRUE);  // this test ignores it
+  const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  if (!sent)
+    GTEST_SKIP() << "no console to send Ctrl+C on (error " << GetLastError() << ")";
+  const ProgramResult result = running.wait();
+  SetConsoleCtrlHandler(nullptr, FALSE);
+
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
+                            header("https://v.example/sleep", "MP4"));
+  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+  EXPECT_EQ(read_or_empty(engine_log()).find("woke"), std::string::npos) << read_or_empty(engine_log());
+  EXPECT_EQ(engine_calls().size(), 2u);
+}
+
+TEST(OpenFolder, AFolderTheShellCannotOpenIsAnError) {
+  TempFolder folder;
+  EXPECT_THROW(open_folder(folder / "missing", find_folder_opener()), RunError);
+}
