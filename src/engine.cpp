@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "interruption.h"
+
 namespace {
 
 const char kEngineName[] = "yt-dlp";
@@ -23,6 +25,9 @@ Engine::Engine(const std::string& path) : path_(path) {}
 Engine::~Engine() = default;
 
 ChildExit Engine::download(const std::vector<std::string>& args) {
+  // A stop that came while the entry was announced starts no engine.
+  if (stop_requested())
+    return ChildExit::kInterrupted;
   std::vector<std::string> argv = {path_};
   argv.insert(argv.end(), args.begin(), args.end());
   try {

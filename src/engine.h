@@ -27,8 +27,9 @@ class Engine {
 
   /// Runs the engine with `args` (what follows its own name) in the
   /// working folder, and waits for it. Arguments that cannot reach it
-  /// whole give kFailure without starting it; a user's stop gives
-  /// kInterrupted once the engine, and all it started, has ended.
+  /// whole give kFailure without starting it. A user's stop gives
+  /// kInterrupted once the engine, and all it started, has ended; a stop
+  /// requested before the call starts no engine.
   ChildExit download(const std::vector<std::string>& args);
 
  private:
