@@ -75,7 +75,7 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
   }
   change_directory(dl_fold_pass);
 
-  switch (engine.download({"--ignore-config", "-f", selector, "--", youtube_url})) {
+  switch (engine.download({"--ignore-config", "-f", selector, "--", youtube_url}, dl_fold_pass)) {
     case ChildExit::kSuccess:
       print_line("変換完了");
       return true;

@@ -2,7 +2,8 @@
 """A small media server on 127.0.0.1 for the end-to-end tests.
 
 Serves /video.mp4 and /audio.mp3 at once, /slow.mp4 a little at a time (it
-takes minutes), and 404 for anything else. Picks a free port and writes it
+takes minutes), /delayed.mp4 only after three seconds, and 404 for anything
+else. Picks a free port and writes it
 to the file named by its one argument once it listens.
 """
 
@@ -33,6 +34,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             return
+        if self.path == "/delayed.mp4":
+            time.sleep(3)
+            self.path = "/video.mp4"
         if self.path not in MEDIA:
             self.send_error(404)
             return
