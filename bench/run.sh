@@ -6,7 +6,9 @@
 #   2. per entry: `orvane MP4` over 500 entries with a stand-in engine that
 #      exits at once, against a shell loop starting that engine 500 times;
 #   3. decoding: reading a 64 MB Shift_JIS list against Python 3's reader;
-#   4. memory: peak RSS of a run over a 100,000-entry list.
+#   4. memory: peak RSS of a run over a 100,000-entry list, and of reading a
+#      64 MB list of one-character lines (32 million entries);
+#   5. the batch with the real engine (bench/batch.sh).
 # Needs hyperfine, GNU time and Google Benchmark (installed when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,23 +73,29 @@ hyperfine --warmup 1 --runs 10 --export-json "$work/decode.json" \
   -n "python3 shift_jis" "python3 -c 'open(\"$work/big.txt\", encoding=\"shift_jis\").read()'" \
   >/dev/null
 
-# 4. Peak memory over 100,000 entries.
+# 4. Peak memory over 100,000 entries, and for a list of one-character
+#    lines, read, checked and counted whole (an unknown format stops the run
+#    at its first entry).
 for _ in $(seq 100000); do printf 'https://v.example/instant?entry\r\n'; done > youtube_url.txt
 list_bytes=$(stat -c %s youtube_url.txt)
 peak_kb=$(/usr/bin/time -f %M "$bin/orvane" MP4 2>&1 >/dev/null | tail -n 1)
+python3 -c "import sys; sys.stdout.write('a\n' * (32 << 20))" > youtube_url.txt
+short_bytes=$(stat -c %s youtube_url.txt)
+short_peak_kb=$(/usr/bin/time -f %M "$bin/orvane" WAV 2>&1 >/dev/null | tail -n 1)
 
 "$bin/decode_benchmark" --benchmark_filter='/100000' --benchmark_format=json \
   >"$work/decoder.json" 2>/dev/null
 
-python3 - "$work" "$list_bytes" "$peak_kb" <<'PY'
+python3 - "$work" "$list_bytes" "$peak_kb" "$short_bytes" "$short_peak_kb" <<'PY'
 import json, os, platform, subprocess, sys
-work, list_bytes, peak_kb = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+work, list_bytes, peak_kb, short_bytes, short_peak_kb = sys.argv[1], *map(int, sys.argv[2:])
 def means(name):
     return [r["mean"] for r in json.load(open(os.path.join(work, name)))["results"]]
 startup, floor = means("startup.json")
 orvane_entries, loop = means("entries.json")
 reader, python = means("decode.json")
-budget_kb = 3 * list_bytes / 1024 + 4096
+def budget_kb(size):
+    return 2 * size / 1024 + 4096
 decoder = {b["name"]: b["bytes_per_second"] / 2**20
            for b in json.load(open(os.path.join(work, "decoder.json")))["benchmarks"]}
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
@@ -97,8 +105,14 @@ print("|---|---|---|---|---|")
 print(f"| start-up, no argument | {startup*1e3:.2f} ms | {floor*1e3:.2f} ms (C program) | {startup/floor:.2f}x | within 2x |")
 print(f"| 500 entries, instant engine | {orvane_entries*1e3:.0f} ms | {loop*1e3:.0f} ms (shell loop) | {orvane_entries/loop:.3f}x | at most 1.02x |")
 print(f"| read a 64 MB Shift_JIS list | {reader*1e3:.0f} ms | {python*1e3:.0f} ms (Python 3) | {python/reader:.1f}x faster | at least 5x faster |")
-print(f"| peak RSS, 100,000 entries ({list_bytes/2**20:.1f} MB list) | {peak_kb/1024:.1f} MB | {budget_kb/1024:.1f} MB (3x list + 4 MB) | {peak_kb/budget_kb:.2f}x of budget | at most 1x |")
+for name, size, peak in (("100,000 entries", list_bytes, peak_kb),
+                         ("32 million one-character entries", short_bytes, short_peak_kb)):
+    print(f"| peak RSS, {name} ({size/2**20:.1f} MB list) | {peak/1024:.1f} MB | {budget_kb(size)/1024:.1f} MB (2x list + 4 MB) | {peak/budget_kb(size):.2f}x of budget | at most 1x |")
 for name, speed in sorted(decoder.items()):
     print(f"\nGoogle Benchmark {name}: {speed:.0f} MiB/s", end="")
 print()
 PY
+
+echo
+echo "Batch with the real engine:"
+"$root/bench/batch.sh" "$bin"

@@ -97,6 +97,11 @@ def import_engine(form, path):
             os.path.realpath(path) + os.sep):
         return None  # the zip holds no yt_dlp of its own
     yt_dlp._IN_CLI = True  # pylint: disable=protected-access
+    # What the import made lives as long as the helper: the collection after
+    # each download need not look at it again.
+    if hasattr(gc, "freeze"):
+        gc.collect()
+        gc.freeze()
     return yt_dlp
 
 

@@ -1,6 +1,6 @@
 #include "url_list.h"
 
-#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "error.h"
@@ -13,8 +13,11 @@ std::string mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB
 
 // Where the line that starts at `start` ends: at its CR or LF, or at `end`.
 size_t line_end(const std::string& bytes, size_t start, size_t end) {
-  const size_t found = bytes.find_first_of("\r\n", start);
-  return std::min(found, end);
+  const char* const data = bytes.data();
+  const void* lf = std::memchr(data + start, '\n', end - start);
+  const size_t lf_at = lf ? static_cast<const char*>(lf) - data : end;
+  const void* cr = std::memchr(data + start, '\r', lf_at - start);
+  return cr ? static_cast<const char*>(cr) - data : lf_at;
 }
 
 // The start of the line after the one that ends at `end_of_line`.

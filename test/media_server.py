@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A small media server on 127.0.0.1 for the end-to-end tests.
 
-Serves /video.mp4 and /audio.mp3 at once, /slow.mp4 a little at a time (it
+Serves /video.mp4 and /audio.mp3 at once (and /video-NAME.mp4 as the
+former, so that many downloads can have names of their own), /slow.mp4 a little at a time (it
 takes minutes), /delayed.mp4 only after three seconds, and 404 for anything
 else. Picks a free port and writes it
 to the file named by its one argument once it listens.
@@ -34,6 +35,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             return
+        if self.path.startswith("/video-") and self.path.endswith(".mp4"):
+            self.path = "/video.mp4"
         if self.path == "/delayed.mp4":
             time.sleep(3)
             self.path = "/video.mp4"
