@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb from the build folder, installs it with apt, and runs the
 # installed orvane once: MP4 from a local media server through the yt-dlp
-# package it depends on. Removes the package again at the end.
+# package it depends on. Checks that both man pages, English and Japanese,
+# are installed. Removes the package again at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sudo=()
@@ -16,7 +17,10 @@ DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "./$deb" >/dev/nu
 tmp=$(mktemp -d)
 server_pid=
 cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  if [[ -n "$server_pid" ]]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
   rm -rf "$tmp"
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y orvane >/dev/null 2>&1 || true
 }
@@ -24,7 +28,11 @@ trap cleanup EXIT
 
 python3 test/media_server.py "$tmp/port" &
 server_pid=$!
-while [[ ! -s "$tmp/port" ]]; do sleep 0.1; done
+for _ in $(seq 100); do  # up to 10 s
+  [[ -s "$tmp/port" ]] && break
+  sleep 0.1
+done
+[[ -s "$tmp/port" ]] || { echo "package: FAILED: the media server did not start"; exit 1; }
 mkdir -p "$tmp/home/Desktop" "$tmp/work" "$tmp/tools"
 cp build/stand-ins/xdg-open "$tmp/tools/"  # no desktop here: a stand-in shows the folder
 printf 'http://127.0.0.1:%s/video.mp4\r\n' "$(cat "$tmp/port")" > "$tmp/work/youtube_url.txt"
@@ -40,5 +48,14 @@ grep -q '変換完了' "$tmp/out" || fail "no success line"
 grep -q '実行完了致しました！' "$tmp/out" || fail "no final line"
 ls "$tmp/home/Desktop/orvane/"*.mp4 >/dev/null || fail "no .mp4 in the folder"
 [[ -s "$tmp/opener.log" ]] || fail "the folder was not shown"
-dpkg -L orvane | grep -q '^/usr/share/man/man1/orvane.1.gz$' || fail "no man page"
+# Both man pages, each with its own language's section names (a dpkg
+# configuration may leave man pages off the disk: then only the list counts).
+installed=$(dpkg -L orvane)
+for page in /usr/share/man/man1/orvane.1.gz:NAME /usr/share/man/ja/man1/orvane.1.gz:名前; do
+  path=${page%%:*}
+  grep -qxF "$path" <<<"$installed" || fail "the package does not hold $path"
+  if [[ -e "$path" ]]; then
+    grep -qxF ".SH ${page#*:}" <(zcat "$path") || fail "$path is not the expected page"
+  fi
+done
 echo "package: passed"
