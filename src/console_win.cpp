@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "file_system.h"
+#include "handle_win.h"
 #include "wide_text_win.h"
 
 namespace {
@@ -22,17 +23,7 @@ DWORD write_line(DWORD which, const std::string& text) {
       return GetLastError();
     return 0;
   }
-  size_t done = 0;
-  while (done < line.size()) {
-    DWORD written = 0;
-    if (!WriteFile(handle, line.data() + done, static_cast<DWORD>(line.size() - done), &written,
-                   nullptr))
-      return GetLastError();
-    if (written == 0)
-      return ERROR_WRITE_FAULT;
-    done += written;
-  }
-  return 0;
+  return write_all(handle, line);
 }
 
 }  // namespace
