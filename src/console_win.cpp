@@ -16,13 +16,8 @@ DWORD write_line(DWORD which, const std::string& text) {
     return ERROR_INVALID_HANDLE;
   const std::string line = text + kLineEnd;
   DWORD mode;
-  if (GetConsoleMode(handle, &mode)) {
-    const std::wstring wide = widen(line);
-    DWORD written;
-    if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
-      return GetLastError();
-    return 0;
-  }
+  if (GetConsoleMode(handle, &mode))
+    return write_console(handle, widen(line));
   return write_all(handle, line);
 }
 
