@@ -25,7 +25,9 @@ std::wstring with_backslashes(const std::string& path) {
 
 std::string read_file(const std::string& path, size_t max_size) {
   const std::string what = "cannot read " + path;
-  const OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  // An editor may hold the file open for writing, or to replace it.
+  const OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file)
     fail(what);

@@ -8,6 +8,7 @@
 #include "file_system.h"
 #include "open_folder.h"
 #include "orvane_fixture.h"
+#include "wide_text_win.h"
 
 TEST_F(OrvaneTest, TheHomeFolderComesFromUserProfileElseHomeDriveAndHomePath) {
   write_list("https://v.example/a\n");
@@ -59,6 +60,30 @@ TEST_F(OrvaneTest, OnlyAnExeCountsAsTheEngine) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("cannot find the download engine"), std::string::npos);
+}
+
+TEST_F(OrvaneTest, TheListIsReadWhileAnotherProgramHoldsItOpen) {
+  // An editor that has the list open, for writing or to replace it on save.
+  write_list("https://v.example/a\n");
+  const struct {
+    std::string holder;
+    DWORD access;
+    DWORD share;
+  } cases[] = {
+      {"writer", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"deleter", GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holder);
+    write_file(engine_log(), "", false);
+    const HANDLE held = CreateFileW(widen(work_ / "youtube_url.txt").c_str(), c.access, c.share,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ProgramResult result = run({"MP4"});
+    CloseHandle(held);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(engine_calls().size(), 1u);
+  }
 }
 
 TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
