@@ -62,6 +62,39 @@ TEST_F(OrvaneTest, OnlyAnExeCountsAsTheEngine) {
   EXPECT_NE(result.err.find("cannot find the download engine"), std::string::npos);
 }
 
+TEST_F(OrvaneTest, TheEngineIsFoundOnlyInFullyQualifiedPathEntriesAndByItsFullName) {
+  // Empty and relative PATH entries name the folder orvane starts in. A
+  // program planted there (the desktop opener's stand-in, which logs to
+  // its own log) must never run.
+  const std::string stand_ins = full_path(STAND_IN_DIR);
+  const std::string engine = stand_ins + "\\yt-dlp.exe";
+  create_directory(work_ / "relative");
+  for (const std::string& folder : {work_.path(), work_ / "relative"})
+    ASSERT_TRUE(CopyFileW(widen(stand_ins + "\\xdg-open.exe").c_str(),
+                          widen(folder + "\\yt-dlp.exe").c_str(), FALSE));
+  write_list("https://v.example/a\n");
+  const struct {
+    std::string path;
+  } cases[] = {
+      {";relative;" + stand_ins + ";"},
+      {".;.\\relative;\\relative;" + stand_ins},
+      {"\"relative\";\"" + stand_ins + "\""},  // Windows allows entries in quotes
+      {stand_ins + "\\..\\stand-ins\\.\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    write_file(engine_log(), "", false);
+    ProgramRun run = program({"MP4"});
+    run.environment["PATH"] = c.path;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(read_or_empty(opener_log()), "");
+    const std::vector<EngineCall> calls = engine_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].program, engine);
+  }
+}
+
 TEST_F(OrvaneTest, TheListIsReadWhileAnotherProgramHoldsItOpen) {
   // An editor that has the list open, for writing or to replace it on save.
   write_list("https://v.example/a\n");

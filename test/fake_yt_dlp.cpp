@@ -1,8 +1,9 @@
 // Stand-in for the yt-dlp engine in the tests.
 //
 // It appends what it was given to the file named by ORVANE_TEST_ENGINE_LOG,
-// one record per start: "start <pid>", "cwd <hex>", one "arg <hex>" per
-// argument, "end"; values are hex so that any byte survives. Then it acts by
+// one record per start: "start <pid>", "program <hex>" (its own name as
+// its command line gives it), "cwd <hex>", one "arg <hex>" per argument,
+// "end"; values are hex so that any byte survives. Then it acts by
 // the last argument, the URL:
 //   holds "instant"  exits with status 0 at once (for benchmarks)
 //   holds "fail"     exits with status 1
@@ -69,7 +70,8 @@ void log(const std::string& line) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args = command_line_arguments(argc, argv);
   const std::string pid = std::to_string(getpid());
-  std::string record = "start " + pid + "\ncwd " + hex(current_directory()) + "\n";
+  std::string record = "start " + pid + "\nprogram " + hex(args.empty() ? "" : args[0]) +
+                       "\ncwd " + hex(current_directory()) + "\n";
   for (size_t i = 1; i < args.size(); ++i)
     record += "arg " + hex(args[i]) + "\n";
   log(record + "end");

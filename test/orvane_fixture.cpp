@@ -59,6 +59,8 @@ std::vector<EngineCall> OrvaneTest::engine_calls() const {
   while (std::getline(log, line)) {
     if (line.rfind("start ", 0) == 0)
       calls.emplace_back();
+    else if (line.rfind("program ", 0) == 0 && !calls.empty())
+      calls.back().program = unhex(line.substr(8));
     else if (line.rfind("cwd ", 0) == 0 && !calls.empty())
       calls.back().cwd = unhex(line.substr(4));
     else if (line.rfind("arg ", 0) == 0 && !calls.empty())

@@ -18,6 +18,7 @@ inline const std::string kMp3Selector = "bestaudio[ext=mp3]/bestaudio[ext=m4a]/b
 
 /// What the stand-in engine was started with.
 struct EngineCall {
+  std::string program;  // its own name, as its command line gives it
   std::string cwd;
   std::vector<std::string> args;
   std::string url() const { return args.empty() ? "" : args.back(); }
