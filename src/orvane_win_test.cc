@@ -4,11 +4,47 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
+#include <algorithm>
+
 #include "error.h"
 #include "file_system.h"
 #include "open_folder.h"
 #include "orvane_fixture.h"
 #include "wide_text_win.h"
+
+namespace {
+
+// The ids of the processes that run `name` now.
+std::vector<int> processes_named(const std::wstring& name) {
+  std::vector<int> pids;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, name.c_str()) == 0)
+      pids.push_back(static_cast<int>(entry.th32ProcessID));
+  }
+  CloseHandle(snapshot);
+  return pids;
+}
+
+}  // namespace
+
+TEST_F(OrvaneTest, TheFolderWindowDoesNotOutliveTheTest) {
+  // Under Wine the shell shows a folder with an explorer.exe of its own,
+  // which never ends where there is no display; a test that showed one
+  // must not leave it running while the suite goes on.
+  write_list("https://v.example/a\n");
+  const std::vector<int> before = processes_named(L"explorer.exe");
+  const ProgramResult result = run({"MP4"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  for (const int pid : processes_named(L"explorer.exe")) {
+    EXPECT_NE(std::find(before.begin(), before.end(), pid), before.end())
+        << "explorer.exe " << pid << " still runs";
+  }
+}
 
 TEST_F(OrvaneTest, TheHomeFolderComesFromUserProfileElseHomeDriveAndHomePath) {
   write_list("https://v.example/a\n");

@@ -25,8 +25,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Files in the source tree that git does not know, and does not ignore.
+untracked_files() {
+  git ls-files --others --exclude-standard 2>/dev/null | sort
+}
+untracked_before=$(untracked_files)
+
 passed=0
 failed=0
+# Programs of this Wine prefix that show a folder and are still running
+# (the shell's own desktop process, "explorer.exe /desktop", ends with the
+# last program). Every test ends what it started: none may be left.
+leftover_windows() {
+  local process
+  for process in /proc/[0-9]*; do
+    tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    tr '\0' ' ' 2>/dev/null <"$process/cmdline" | grep -i 'explorer\.exe' | grep -v '/desktop' || true
+  done
+}
 # Runs one test program under Wine with its output going to a file, never
 # a pipe (programs that the Windows shell starts may keep a pipe open).
 run_suite() {
@@ -35,6 +51,12 @@ run_suite() {
   local status=0
   timeout 900 wine "$@" >"$logs/$name.txt" 2>&1 </dev/null || status=$?
   cat "$logs/$name.txt"
+  local left
+  left=$(leftover_windows)
+  if [[ -n $left ]]; then
+    echo "windows $name left running: $left"
+    [[ $status -ne 0 ]] || status=1
+  fi
   if [[ $status -eq 0 ]]; then
     passed=$((passed + 1))
     echo "windows $name: passed"
@@ -82,6 +104,15 @@ then
 else
   failed=$((failed + 1))
   echo "windows zip: FAILED"
+fi
+
+# Nothing may land in the source tree (a report named after a mangled
+# Windows path once did).
+stray=$(comm -13 <(echo "$untracked_before") <(untracked_files))
+if [[ -n $stray ]]; then
+  failed=$((failed + 1))
+  echo "windows tests left files in the source tree:"
+  echo "$stray"
 fi
 
 echo "$passed passed, $failed failed"
