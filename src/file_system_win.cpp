@@ -156,12 +156,7 @@ std::optional<std::string> executable_at(const std::string& path) {
   // Only a real .exe: a .bat or .cmd would run through cmd.exe, which reads
   // its arguments its own way. The full path settles what the name means,
   // trailing dots and spaces dropped.
-  const std::wstring wide = widen(path);
-  const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (length == 0)
-    return std::nullopt;
-  std::wstring full(length, L'\0');
-  full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
+  const std::wstring full = full_path_name(widen(path));
   if (full.size() < 4 || CompareStringOrdinal(full.c_str() + full.size() - 4, 4, L".exe", 4,
                                               TRUE) != CSTR_EQUAL)
     return std::nullopt;

@@ -179,6 +179,32 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
 }
 
 TEST(OpenFolder, AFolderTheShellCannotOpenIsAnError) {
+  // The report names the path in the full form the shell was given, and
+  // the error the shell set: its old-style return codes (SE_ERR_*) are no
+  // system error codes.
   TempFolder folder;
-  EXPECT_THROW(open_folder(folder / "missing", find_folder_opener()), RunError);
+  write_file(folder / "clip.orvane-unknown-type", "", false);
+  const struct {
+    std::string path;
+    std::string shown;
+    std::vector<DWORD> errors;  // one of them
+  } cases[] = {
+      {folder.path() + "/missing\\..\\gone", folder / "gone", {ERROR_FILE_NOT_FOUND}},
+      // Nothing is set to open such a file. Wine tries to run it instead.
+      {folder / "clip.orvane-unknown-type", folder / "clip.orvane-unknown-type",
+       {ERROR_NO_ASSOCIATION, ERROR_BAD_EXE_FORMAT}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      open_folder(c.path, find_folder_opener());
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& error) {
+      std::vector<std::string> reports;
+      for (const DWORD code : c.errors)
+        reports.push_back("cannot show the folder " + c.shown + ": " + system_message(code));
+      EXPECT_NE(std::find(reports.begin(), reports.end(), error.what()), reports.end())
+          << error.what();
+    }
+  }
 }
