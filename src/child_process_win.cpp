@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include "command_line.h"
+#include "handle_win.h"
 #include "interruption.h"
 #include "interruption_win.h"
 #include "wide_text_win.h"
@@ -9,6 +10,11 @@ namespace {
 
 // CreateProcessW takes at most 32,767 UTF-16 units, the final NUL included.
 constexpr size_t kMaxCommandLine = 32767;
+
+// How long an engine that failed waits for a stop on its way. A console
+// event reaches the engine and this program at once, and yt-dlp ends with
+// status 1 on Ctrl+C, often before this program's handler has run.
+constexpr DWORD kStopOnItsWayMs = 200;
 
 std::string command_line_for(const std::vector<std::string>& argv) {
   std::string line;
@@ -31,25 +37,24 @@ HANDLE inheritable_std_handle(DWORD which) {
 }  // namespace
 
 struct ChildProcess::Handle {
-  HANDLE job = nullptr;
-  HANDLE process = nullptr;
+  OwnedHandle job;
+  OwnedHandle process;
   bool running = false;
 };
 
 namespace {
 
-// Ends the child if it still runs, tells the console handler that no
-// engine runs, and frees all.
+// Ends the child if it still runs, once the console handler no longer
+// sees it, and frees all.
 void release(ChildProcess::Handle* handle) {
+  watch_engine(nullptr, nullptr);
   if (handle->running) {
-    TerminateJobObject(handle->job, 1);
-    WaitForSingleObject(handle->process, INFINITE);
+    if (handle->job)
+      TerminateJobObject(handle->job.get(), 1);
+    else
+      TerminateProcess(handle->process.get(), 1);
+    WaitForSingleObject(handle->process.get(), INFINITE);
   }
-  set_engine_job(nullptr);
-  if (handle->process != nullptr)
-    CloseHandle(handle->process);
-  if (handle->job != nullptr)
-    CloseHandle(handle->job);
   delete handle;
 }
 
@@ -66,15 +71,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
     std::wstring command_line = widen(command_line_for(argv));
     // The job ends every process of the engine when its last handle closes,
     // so none outlives this program, however it ends.
-    handle_->job = CreateJobObjectW(nullptr, nullptr);
-    if (handle_->job == nullptr)
+    handle_->job.reset(CreateJobObjectW(nullptr, nullptr));
+    if (!handle_->job)
       throw RunError(what, system_message(GetLastError()));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(handle_->job, JobObjectExtendedLimitInformation, &limits,
-                            sizeof limits);
-
-    set_engine_job(handle_->job);
+    if (!SetInformationJobObject(handle_->job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits))
+      throw RunError(what, system_message(GetLastError()));
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -85,19 +89,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
     PROCESS_INFORMATION process = {};
     const std::wstring application = widen(argv[0]);
     if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED, nullptr, nullptr,
-                        &startup, &process))
+                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process))
       throw RunError(what, system_message(GetLastError()));
-    handle_->process = process.hProcess;
+    handle_->process.reset(process.hProcess);
+    const OwnedHandle thread(process.hThread);
     handle_->running = true;
-    if (!AssignProcessToJobObject(handle_->job, process.hProcess)) {
-      const DWORD error = GetLastError();
-      TerminateProcess(process.hProcess, 1);
-      CloseHandle(process.hThread);
-      throw RunError(what, system_message(error));
-    }
-    ResumeThread(process.hThread);
-    CloseHandle(process.hThread);
+    watch_engine(handle_->job.get(), handle_->process.get());
+    if (!AssignProcessToJobObject(handle_->job.get(), handle_->process.get()))
+      throw RunError(what, system_message(GetLastError()));
+    // A stop that came meanwhile ends it here, before it runs.
+    if (!let_engine_run(thread.get()))
+      throw RunError(what, system_message(GetLastError()));
   } catch (...) {
     release(handle_);
     throw;
@@ -107,13 +109,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
 ChildProcess::~ChildProcess() { release(handle_); }
 
 ChildExit ChildProcess::wait() {
-  WaitForSingleObject(handle_->process, INFINITE);
+  WaitForSingleObject(handle_->process.get(), INFINITE);
   handle_->running = false;
   DWORD status = 1;
-  GetExitCodeProcess(handle_->process, &status);
-  set_engine_job(nullptr);
-  if (status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT))
-    note_engine_ended_by_ctrl_c();
+  GetExitCodeProcess(handle_->process.get(), &status);
+  if (status != 0)
+    wait_for_stop(kStopOnItsWayMs);
+  watch_engine(nullptr, nullptr);
   if (stop_requested())
     return ChildExit::kInterrupted;
   return status == 0 ? ChildExit::kSuccess : ChildExit::kFailure;

@@ -30,6 +30,19 @@ std::vector<int> processes_named(const std::wstring& name) {
   return pids;
 }
 
+// While it lives, this test outlives Ctrl+C and Ctrl+Break, which go to
+// every process on the console, the test included.
+class OutlivingConsoleEvents {
+ public:
+  OutlivingConsoleEvents() { SetConsoleCtrlHandler(outlive, TRUE); }
+  ~OutlivingConsoleEvents() { SetConsoleCtrlHandler(outlive, FALSE); }
+  OutlivingConsoleEvents(const OutlivingConsoleEvents&) = delete;
+  OutlivingConsoleEvents& operator=(const OutlivingConsoleEvents&) = delete;
+
+ private:
+  static BOOL WINAPI outlive(DWORD) { return TRUE; }
+};
+
 }  // namespace
 
 TEST_F(OrvaneTest, TheFolderWindowDoesNotOutliveTheTest) {
@@ -158,24 +171,42 @@ TEST_F(OrvaneTest, TheListIsReadWhileAnotherProgramHoldsItOpen) {
 TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
   // Ctrl+C goes to every process on the console: this test, orvane and the
   // engine. Wine delivers it only when its console is a terminal, so the
-  // Windows suite runs this test again under a pseudo-terminal.
-  write_list("https://v.example/ok\nhttps://v.example/sleep\nhttps://v.example/after\n");
-  RunningProgram running(program({"MP4"}));
-  ASSERT_TRUE(wait_until([&] { return read_or_empty(engine_log()).find("sleeping") != std::string::npos; }))
-      << "the engine never slept";
-  SetConsoleCtrlHandler(nullptr, TRUE);  // this test ignores it
-  const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-  if (!sent)
-    GTEST_SKIP() << "no console to send Ctrl+C on (error " << GetLastError() << ")";
-  const ProgramResult result = running.wait();
-  SetConsoleCtrlHandler(nullptr, FALSE);
+  // Windows suite runs this test again under a pseudo-terminal. (Wine
+  // cannot send Ctrl+Break.)
+  const struct {
+    std::string engine;  // how the stand-in behaves
+    int times;  // Ctrl+C is pressed
+  } cases[] = {
+      {"sleep", 1},
+      // yt-dlp ends with status 1, often before orvane has heard of the
+      // event: that is no failed download.
+      {"sleep-status1", 1},
+      // An engine that goes on after the first is ended by the second.
+      {"sleep-stubborn", 2},
+  };
+  const OutlivingConsoleEvents outliving;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.engine);
+    write_file(engine_log(), "", false);
+    const std::string url = "https://v.example/" + c.engine;
+    write_list("https://v.example/ok\n" + url + "\nhttps://v.example/after\n");
+    RunningProgram running(program({"MP4"}));
+    ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+    for (int i = 0; i < c.times; ++i) {
+      if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+        GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
+      Sleep(100);
+    }
+    const ProgramResult result = running.wait();
 
-  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
-  EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
-                            header("https://v.example/sleep", "MP4"));
-  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
-  EXPECT_EQ(read_or_empty(engine_log()).find("woke"), std::string::npos) << read_or_empty(engine_log());
-  EXPECT_EQ(engine_calls().size(), 2u);
+    EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+    EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
+                              header(url, "MP4"));
+    EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+    EXPECT_TRUE(engine_log_lines("woke").empty()) << read_or_empty(engine_log());
+    EXPECT_EQ(engine_calls().size(), 2u);
+    EXPECT_EQ(result.left_running, std::vector<int>{});
+  }
 }
 
 TEST(OpenFolder, AFolderTheShellCannotOpenIsAnError) {

@@ -3,8 +3,9 @@
 #define ORVANE_START_UP_H_
 
 /// Called first thing in main. On Windows, DLLs are loaded from the system
-/// folder only: the working folder becomes the download folder, which holds
-/// downloaded files. Nothing on POSIX.
+/// folder only (the working folder becomes the download folder, which holds
+/// downloaded files), and the console handler is installed: it takes the
+/// default course until a StopWatch starts. Nothing on POSIX.
 void prepare_process();
 
 #endif  // ORVANE_START_UP_H_

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "interruption_win.h"
+
 namespace {
 
 using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
@@ -18,4 +20,5 @@ void prepare_process() {
   if (set_default_dll_directories == nullptr ||
       !set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32))
     SetDllDirectoryW(L"");
+  install_console_handler();
 }

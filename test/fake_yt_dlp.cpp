@@ -14,11 +14,22 @@
 //                                    "grandchild <pid>" and sleeps a minute
 //                      "stubborn"    first ignores SIGINT, SIGTERM and SIGHUP
 //                      "halt"        stops itself (SIGSTOP) instead of sleeping
+//                    On Windows a console event ends it with status
+//                    STATUS_CONTROL_C_EXIT, as it ends a console program by
+//                    default, or if the URL also holds
+//                      "status1"     with status 1, as it ends yt-dlp
+//                      "stubborn"    not at all
+//   holds "nap"      logs "sleeping <pid>", sleeps a second, logs "woke <pid>"
+//                    and succeeds
 //   holds "orphan"   starts a child that logs "grandchild <pid>" and ends
 //                    after 0.2 s, and succeeds at once (POSIX)
 //   holds "print"    prints "engine says hello" on stdout, then succeeds
 //   otherwise        writes "download-<pid>.media" (or "download-<pid>-<n>.media")
 //                    in its working folder, exit 0
+// On Windows, before all that, if the URL holds
+//   "title"          it logs "title <hex>" with the console's title
+//   "vanish"         it renames its own file to "<name>.gone", so that it
+//                    cannot be started again
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +40,9 @@
 
 #include "command_line.h"
 #include "file_system.h"
+#ifdef _WIN32
+#include "wide_text_win.h"
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -36,10 +50,15 @@
 #include <process.h>
 #define getpid _getpid
 
-// Ends as a Windows console program ends on Ctrl+C by default. (Wine's own
-// default ends it with status 0.)
+// The status a console event ends it with, or 0 to go on (a console
+// handler shares it).
+DWORD g_status_on_console_event = STATUS_CONTROL_C_EXIT;
+
+// Ends as a Windows console program ends on Ctrl+C by default (Wine's own
+// default ends it with status 0), or as yt-dlp ends.
 BOOL WINAPI end_on_console_event(DWORD) {
-  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  if (g_status_on_console_event != 0)
+    TerminateProcess(GetCurrentProcess(), g_status_on_console_event);
   return TRUE;
 }
 #else
@@ -77,6 +96,18 @@ int main(int argc, char** argv) {
   log(record + "end");
 
   const std::string url = args.size() > 1 ? args.back() : "";
+#ifdef _WIN32
+  if (url.find("title") != std::string::npos) {
+    std::wstring title(1024, L'\0');
+    title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));
+    log("title " + hex(narrow(title)));
+  }
+  if (url.find("vanish") != std::string::npos) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    MoveFileW(self, (std::wstring(self) + L".gone").c_str());
+  }
+#endif
   if (url.find("instant") != std::string::npos)
     return 0;
   if (url.find("fail") != std::string::npos)
@@ -85,6 +116,10 @@ int main(int argc, char** argv) {
     std::abort();
   if (url.find("sleep") != std::string::npos) {
 #ifdef _WIN32
+    if (url.find("status1") != std::string::npos)
+      g_status_on_console_event = 1;
+    else if (url.find("stubborn") != std::string::npos)
+      g_status_on_console_event = 0;
     SetConsoleCtrlHandler(end_on_console_event, TRUE);
 #else
     if (url.find("stubborn") != std::string::npos) {
@@ -104,6 +139,12 @@ int main(int argc, char** argv) {
 #endif
     log("sleeping " + pid);
     std::this_thread::sleep_for(std::chrono::seconds(60));
+    log("woke " + pid);
+    return 0;
+  }
+  if (url.find("nap") != std::string::npos) {
+    log("sleeping " + pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     log("woke " + pid);
     return 0;
   }
