@@ -1,6 +1,9 @@
 #include "child_process.h"
 
+#include <algorithm>
+
 #include "command_line.h"
+#include "console.h"
 #include "handle_win.h"
 #include "interruption.h"
 #include "interruption_win.h"
@@ -32,6 +35,64 @@ HANDLE inheritable_std_handle(DWORD which) {
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
     SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   return handle;
+}
+
+// Up to Windows 7 a console handle is no real handle: its value ends in
+// binary 11. It cannot be named in a handle list, and reaches the child
+// through the console anyway.
+bool is_console_pseudo_handle(HANDLE handle) {
+  return (reinterpret_cast<uintptr_t>(handle) & 3) == 3 && GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
+// The list of the only handles a child inherits: the standard handles it
+// is given, each once. Other inheritable handles of this program, such as
+// those it inherited itself, stay here.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(const STARTUPINFOW& startup) {
+    for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+      if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+          !is_console_pseudo_handle(handle) &&
+          std::find(handles_.begin(), handles_.end(), handle) == handles_.end())
+        handles_.push_back(handle);
+    }
+    if (handles_.empty())
+      return;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buffer_.resize(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+      error_ = GetLastError();
+      return;
+    }
+    list_ = list;
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+      error_ = GetLastError();
+  }
+  ~InheritedHandles() {
+    if (list_ != nullptr)
+      DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  /// The attribute list, or nullptr when there is nothing to inherit.
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+  /// 0, or the error that kept the list from being made.
+  DWORD error() const { return error_; }
+
+ private:
+  std::vector<HANDLE> handles_;  // named by the list, so they outlive it
+  std::vector<char> buffer_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  DWORD error_ = 0;
+};
+
+bool in_a_job() {
+  BOOL in_job = FALSE;
+  return IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) && in_job;
 }
 
 }  // namespace
@@ -80,23 +141,63 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
                                  sizeof limits))
       throw RunError(what, system_message(GetLastError()));
 
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inheritable_std_handle(STD_INPUT_HANDLE);
-    startup.hStdOutput = inheritable_std_handle(STD_OUTPUT_HANDLE);
-    startup.hStdError = inheritable_std_handle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
+    STARTUPINFOEXW startup = {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = inheritable_std_handle(STD_INPUT_HANDLE);
+    startup.StartupInfo.hStdOutput = inheritable_std_handle(STD_OUTPUT_HANDLE);
+    startup.StartupInfo.hStdError = inheritable_std_handle(STD_ERROR_HANDLE);
+    const InheritedHandles inherited(startup.StartupInfo);
+    if (inherited.error() != 0)
+      throw RunError(what, system_message(inherited.error()));
+    startup.lpAttributeList = inherited.list();
     const std::wstring application = widen(argv[0]);
-    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process))
-      throw RunError(what, system_message(GetLastError()));
-    handle_->process.reset(process.hProcess);
-    const OwnedHandle thread(process.hThread);
-    handle_->running = true;
+    OwnedHandle thread;
+    // Starts it suspended, in place of one started before that never ran;
+    // returns 0 or the error.
+    const auto start = [&](DWORD flags) -> DWORD {
+      if (handle_->running)
+        TerminateProcess(handle_->process.get(), 1);
+      handle_->running = false;
+      if (startup.lpAttributeList != nullptr)
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+      PROCESS_INFORMATION process = {};
+      if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
+                          startup.lpAttributeList != nullptr, flags | CREATE_SUSPENDED, nullptr,
+                          nullptr, &startup.StartupInfo, &process))
+        return GetLastError();
+      handle_->process.reset(process.hProcess);
+      thread.reset(process.hThread);
+      handle_->running = true;
+      return 0;
+    };
+    DWORD error = start(0);
+    if (error == 0 && !AssignProcessToJobObject(handle_->job.get(), handle_->process.get())) {
+      error = GetLastError();
+      // Up to Windows 7 a process that is in a job cannot be put in
+      // another one, and this program may run in one (a build tool's, the
+      // compatibility assistant's). The engine then breaks away from that
+      // job, if it allows, into its own; else it stays in that one.
+      if (error == ERROR_ACCESS_DENIED && in_a_job()) {
+        error = start(CREATE_BREAKAWAY_FROM_JOB);
+        if (error == 0 && !AssignProcessToJobObject(handle_->job.get(), handle_->process.get()))
+          error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED) {
+          error = start(0);
+          if (error == 0) {
+            handle_->job.reset();
+            static bool told = false;
+            if (!told)
+              print_error("cannot give " + argv[0] + " a job of its own: orvane runs in a job " +
+                          "that forbids it, so what it starts may outlive orvane");
+            told = true;
+          }
+        }
+      }
+    }
+    if (error != 0)
+      throw RunError(what, system_message(error));
     watch_engine(handle_->job.get(), handle_->process.get());
-    if (!AssignProcessToJobObject(handle_->job.get(), handle_->process.get()))
-      throw RunError(what, system_message(GetLastError()));
     // A stop that came meanwhile ends it here, before it runs.
     if (!let_engine_run(thread.get()))
       throw RunError(what, system_message(GetLastError()));

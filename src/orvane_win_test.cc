@@ -144,6 +144,28 @@ TEST_F(OrvaneTest, TheEngineIsFoundOnlyInFullyQualifiedPathEntriesAndByItsFullNa
   }
 }
 
+TEST_F(OrvaneTest, TheEngineGetsOnlyTheStandardHandles) {
+  // A handle that orvane inherited, such as one end of its caller's pipe,
+  // must not reach the engine: a reader waiting for that pipe to close
+  // would wait as long as the engine and all it starts run.
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  const HANDLE probe = CreateFileW(widen(logs_ / "probe.txt").c_str(), GENERIC_WRITE, 0,
+                                   &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+  write_list("https://v.example/print\n");
+  ProgramRun run = program({"MP4"});
+  run.environment["ORVANE_TEST_PROBE_HANDLE"] = std::to_string(reinterpret_cast<uintptr_t>(probe));
+  const ProgramResult result = run_program(run);
+  CloseHandle(probe);
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  // Its standard output still reaches it.
+  EXPECT_NE(result.out.find("engine says hello"), std::string::npos) << result.out;
+  const std::vector<std::string> probed = engine_log_lines("probe");
+  ASSERT_EQ(probed.size(), 1u);
+  EXPECT_EQ(unhex(probed[0]).find("probe.txt"), std::string::npos) << "the engine holds the file";
+}
+
 TEST_F(OrvaneTest, TheListIsReadWhileAnotherProgramHoldsItOpen) {
   // An editor that has the list open, for writing or to replace it on save.
   write_list("https://v.example/a\n");

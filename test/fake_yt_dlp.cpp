@@ -26,7 +26,9 @@
 //   holds "print"    prints "engine says hello" on stdout, then succeeds
 //   otherwise        writes "download-<pid>.media" (or "download-<pid>-<n>.media")
 //                    in its working folder, exit 0
-// On Windows, before all that, if the URL holds
+// On Windows, before all that, if ORVANE_TEST_PROBE_HANDLE is set to a
+// handle's value, it logs "probe <hex>" with the full name of the file that
+// handle names in it, empty if it names none; and if the URL holds
 //   "title"          it logs "title <hex>" with the console's title
 //   "vanish"         it renames its own file to "<name>.gone", so that it
 //                    cannot be started again
@@ -97,6 +99,12 @@ int main(int argc, char** argv) {
 
   const std::string url = args.size() > 1 ? args.back() : "";
 #ifdef _WIN32
+  if (const auto probe = environment_variable("ORVANE_TEST_PROBE_HANDLE")) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(std::stoull(*probe));
+    std::wstring name(MAX_PATH, L'\0');
+    name.resize(GetFinalPathNameByHandleW(handle, name.data(), MAX_PATH, 0));
+    log("probe " + hex(name.size() < MAX_PATH ? narrow(name) : ""));
+  }
   if (url.find("title") != std::string::npos) {
     std::wstring title(1024, L'\0');
     title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));

@@ -24,6 +24,9 @@ struct EngineCall {
   std::string url() const { return args.empty() ? "" : args.back(); }
 };
 
+/// The bytes a value in the stand-ins' logs stands for (they log hex).
+std::string unhex(const std::string& hex);
+
 /// The arguments orvane gives the engine for one entry.
 std::vector<std::string> engine_args(const std::string& selector, const std::string& url);
 
