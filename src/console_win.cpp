@@ -44,9 +44,11 @@ ProgressTitle::ProgressTitle() {
   DWORD mode;
   if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
     return;
-  std::wstring title(1024, L'\0');
-  const DWORD length = GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
-  title.resize(length);
+  // A title is less than 64 KiB; a smaller buffer would cut a long one
+  // short (and Windows versions tell a cut title's length differently).
+  std::wstring title(32 * 1024, L'\0');
+  GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+  title.resize(wcslen(title.c_str()));
   saved_ = title;
   active_ = true;
 }

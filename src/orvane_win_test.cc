@@ -43,6 +43,32 @@ class OutlivingConsoleEvents {
   static BOOL WINAPI outlive(DWORD) { return TRUE; }
 };
 
+bool on_a_console() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+std::wstring console_title() {
+  std::wstring title(32768, L'\0');
+  GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+  title.resize(wcslen(title.c_str()));
+  return title;
+}
+
+// All the text the console's screen buffer holds, row after row.
+std::wstring console_text() {
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(console, &info))
+    return L"";
+  std::wstring text(static_cast<size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(console, text.data(), static_cast<DWORD>(text.size()), COORD{0, 0},
+                              &read);
+  text.resize(read);
+  return text;
+}
+
 }  // namespace
 
 TEST_F(OrvaneTest, TheFolderWindowDoesNotOutliveTheTest) {
@@ -229,6 +255,64 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
     EXPECT_EQ(engine_calls().size(), 2u);
     EXPECT_EQ(result.left_running, std::vector<int>{});
   }
+}
+
+TEST_F(OrvaneTest, TheConsoleTitleShowsTheProgressAndIsTheUsersAgainHoweverTheRunEnds) {
+  // Under Wine a console is there only on a terminal: the Windows suite
+  // runs this test again under a pseudo-terminal.
+  if (!on_a_console())
+    GTEST_SKIP() << "no console";
+  const std::wstring saved = console_title();
+  const std::wstring users_title = L"ユーザーの窓 " + std::wstring(2000, L'x') + L" end";
+  TempFolder vanishing;  // holds an engine that cannot start twice
+  ASSERT_TRUE(CopyFileW(widen(full_path(STAND_IN_DIR) + "\\yt-dlp.exe").c_str(),
+                        widen(vanishing / "yt-dlp.exe").c_str(), FALSE));
+  const struct {
+    std::string name;
+    std::string list;
+    ProgramRun::Output output;
+    std::string path;  // PATH, if not the stand-ins' folder
+    bool ctrl_c;
+    DWORD exit_status;
+    std::vector<std::wstring> titles;  // as the engine saw them
+  } cases[] = {
+      {"an ordinary end", "https://v.example/title\nhttps://v.example/title\x1b[2J\n",
+       ProgramRun::Output::kTerminal, "", false, 0, {L"orvane [1/2]", L"orvane [2/2]"}},
+      {"a failure that stops the run", "https://v.example/title-vanish\nhttps://v.example/b\n",
+       ProgramRun::Output::kTerminal, vanishing.path(), false, 1, {L"orvane [1/2]"}},
+      {"Ctrl+C", "https://v.example/title-sleep\n", ProgramRun::Output::kTerminal, "", true,
+       static_cast<DWORD>(STATUS_CONTROL_C_EXIT), {L"orvane [1/1]"}},
+      // Output that goes elsewhere shows no progress anywhere.
+      {"redirected output", "https://v.example/title\n", ProgramRun::Output::kFile, "", false, 0,
+       {users_title}},
+  };
+  const OutlivingConsoleEvents outliving;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(engine_log(), "", false);
+    write_list(c.list);
+    ASSERT_TRUE(SetConsoleTitleW(users_title.c_str()));
+    ProgramRun run = program({"MP4"});
+    run.output = c.output;
+    if (!c.path.empty())
+      run.environment["PATH"] = c.path;
+    RunningProgram running(run);
+    if (c.ctrl_c) {
+      ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+      ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    }
+    const ProgramResult result = running.wait();
+
+    EXPECT_EQ(static_cast<DWORD>(result.exit_status), c.exit_status) << result.err;
+    std::vector<std::wstring> titles;
+    for (const std::string& title : engine_log_lines("title"))
+      titles.push_back(widen(unhex(title)));
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_TRUE(console_title() == users_title) << "the title is not the user's";
+  }
+  // The console shows entries with their control characters made visible.
+  EXPECT_NE(console_text().find(L"youtube_url: https://v.example/title^[[2J "), std::wstring::npos);
+  SetConsoleTitleW(saved.c_str());
 }
 
 TEST(OpenFolder, AFolderTheShellCannotOpenIsAnError) {

@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
     log("probe " + hex(name.size() < MAX_PATH ? narrow(name) : ""));
   }
   if (url.find("title") != std::string::npos) {
-    std::wstring title(1024, L'\0');
-    title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));
+    std::wstring title(32768, L'\0');
+    GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+    title.resize(wcslen(title.c_str()));
     log("title " + hex(narrow(title)));
   }
   if (url.find("vanish") != std::string::npos) {

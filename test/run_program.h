@@ -24,7 +24,9 @@ struct ProgramRun {
     kPipe,    // a pipe, read as the program runs
     kClosed,  // no descriptor 1 at all (POSIX)
     kPipeWithoutReader,  // a pipe whose read end is closed from the start (POSIX)
-    kTerminal,  // a pseudo-terminal in raw mode, read as the program runs (POSIX)
+    // On POSIX a pseudo-terminal in raw mode, read as the program runs; on
+    // Windows the console this test runs on, not read back.
+    kTerminal,
   };
   Output output = Output::kFile;
   /// With kFile: this existing file instead (such as /dev/full), not read

@@ -96,6 +96,11 @@ RunningProgram::RunningProgram(const ProgramRun& run)
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     out_pipe_ = reinterpret_cast<intptr_t>(read_end);
     piped_ = true;
+  } else if (run.output == ProgramRun::Output::kTerminal) {
+    // A copy, which is closed like the files once the program has it.
+    DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(), &out,
+                    0, TRUE, DUPLICATE_SAME_ACCESS);
+    output_read_back_ = false;
   } else {
     out = inheritable_file(out_path_, true);
   }
@@ -216,7 +221,7 @@ ProgramResult RunningProgram::wait(double deadline_seconds, double) {
       result.left_running.push_back(left);
   }
   end_job(job);
-  result.out = piped_ ? piped : read_file(out_path_);
+  result.out = piped_ ? piped : output_read_back_ ? read_file(out_path_) : "";
   result.err = read_file(err_path_);
   return result;
 }

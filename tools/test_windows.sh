@@ -69,24 +69,26 @@ run_suite() {
 run_suite unit build-win/test/orvane_unit_tests.exe
 run_suite process build-win/test/orvane_process_tests.exe
 
-# Wine delivers Ctrl+C only on a console that is a terminal: run that test
-# again on a pseudo-terminal, and require that it ran rather than skipped.
-# The report is named relative to the logs folder, its working folder, so
-# that no path goes through two quotings (a Windows path whose backslashes a
-# shell ate once named a file in the source tree).
-ctrl_c_xml="$logs/ctrl-c.xml"
+# Wine gives a program a console (and delivers Ctrl+C) only on a terminal:
+# run the tests that need one again on a pseudo-terminal, and require that
+# each ran rather than skipped. The report is named relative to the logs
+# folder, its working folder, so that no path goes through two quotings (a
+# Windows path whose backslashes a shell ate once named a file in the
+# source tree).
+console_xml="$logs/console.xml"
 status=0
 (cd "$logs" && timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
-  --gtest_filter='*CtrlC*' --gtest_output=xml:ctrl-c.xml" ctrl-c.txt >/dev/null 2>&1 </dev/null) ||
-  status=$?
-if [[ $status -eq 0 ]] && grep -q 'result="completed"' "$ctrl_c_xml" &&
-   ! grep -q '<failure' "$ctrl_c_xml"; then
+  --gtest_filter='*CtrlC*:*ConsoleTitle*' --gtest_output=xml:console.xml" console.txt \
+  >/dev/null 2>&1 </dev/null) || status=$?
+left=$(leftover_windows)
+if [[ $status -eq 0 && -z $left ]] && grep -q 'result="completed"' "$console_xml" &&
+   ! grep -q -e 'result="skipped"' -e '<failure' "$console_xml"; then
   passed=$((passed + 1))
-  echo "windows ctrl-c: passed"
+  echo "windows console: passed"
 else
   failed=$((failed + 1))
-  echo "windows ctrl-c: FAILED (status $status)"
-  cat "$ctrl_c_xml" "$logs/ctrl-c.txt" 2>/dev/null || true
+  echo "windows console: FAILED (status $status)${left:+, left running: $left}"
+  cat "$console_xml" "$logs/console.txt" 2>/dev/null || true
 fi
 
 # The zip users get: orvane.exe and its README, nothing else.
