@@ -8,22 +8,32 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "file_system.h"
 #include "interruption_win.h"
 #include "orvane_fixture.h"
 #include "wide_text_win.h"
 
 namespace {
 
+// The engine stand-in logs to the fixture's log, and works in the
+// fixture's working folder, never in the one the suite started in.
 class ConsoleHandlerTest : public OrvaneTest {
  protected:
-  ConsoleHandlerTest() {
+  ConsoleHandlerTest() : start_folder_(current_directory()) {
     SetEnvironmentVariableW(L"ORVANE_TEST_ENGINE_LOG", widen(engine_log()).c_str());
+    change_directory(work_.path());
   }
-  ~ConsoleHandlerTest() override { SetEnvironmentVariableW(L"ORVANE_TEST_ENGINE_LOG", nullptr); }
+  ~ConsoleHandlerTest() override {
+    change_directory(start_folder_);
+    SetEnvironmentVariableW(L"ORVANE_TEST_ENGINE_LOG", nullptr);
+  }
 
   std::vector<std::string> engine(const std::string& url) const {
     return {full_path(STAND_IN_DIR) + "\\yt-dlp.exe", url};
   }
+
+ private:
+  std::string start_folder_;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ WINEPREFIX=$(mktemp -d /tmp/orvane-wine.XXXXXX)
 export WINEDEBUG=-all
 logs=$(mktemp -d /tmp/orvane-wine-logs.XXXXXX)
 # Make the prefix and let Wine finish setting it up before any test runs.
-wine wineboot --init >/dev/null 2>&1 </dev/null
+timeout 120 wine wineboot --init >/dev/null 2>&1 </dev/null
 timeout 120 wineserver --wait || true
 # The Wine server outlives the programs and keeps the pipes of whoever
 # started it: start it here, away from any pipe, and stop it at the end.
