@@ -1,5 +1,6 @@
 // Tests of the built program that only Windows runs: where the home folder
-// comes from, what counts as the engine, Ctrl+C on the console, the shell.
+// comes from, what counts as the engine and what it is given, the list held
+// by another program, Ctrl+C and the title on the console, the shell.
 #include <gtest/gtest.h>
 
 #include <windows.h>

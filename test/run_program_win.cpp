@@ -85,6 +85,16 @@ std::string temp_file(const char* which) {
 
 RunningProgram::RunningProgram(const ProgramRun& run)
     : out_path_(temp_file("out")), err_path_(temp_file("err")) {
+  // Whatever the program starts stays in its job, such as the window the
+  // shell opens on a folder (under Wine an explorer.exe that never ends):
+  // the test ends them all.
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job == nullptr || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                                 sizeof limits))
+    throw std::runtime_error("cannot make a job: " + system_message(GetLastError()));
+  job_ = reinterpret_cast<intptr_t>(job);
   const std::string in_path = temp_file("in");
   write_file(in_path, run.input, false);
   const HANDLE in = inheritable_file(in_path, false);
@@ -117,16 +127,6 @@ RunningProgram::RunningProgram(const ProgramRun& run)
     line += (line.empty() ? "" : " ") + quote_windows_argument(arg);
   std::wstring command_line = widen(line);
   std::wstring environment = environment_block(run.environment);
-  // Whatever the program starts stays in its job, such as the window the
-  // shell opens on a folder (under Wine an explorer.exe that never ends):
-  // the test ends them all.
-  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (job == nullptr || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                                 sizeof limits))
-    throw std::runtime_error("cannot make a job: " + system_message(GetLastError()));
-  job_ = reinterpret_cast<intptr_t>(job);
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessW(widen(run.argv[0]).c_str(), command_line.data(), nullptr,
                                       nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
