@@ -95,6 +95,15 @@ bool in_a_job() {
   return IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) && in_job;
 }
 
+// Says, once per run, that `program` runs without a job of its own.
+void tell_without_job(const std::string& program) {
+  static bool told = false;
+  if (!told)
+    print_error("cannot give " + program + " a job of its own: orvane runs in a job that " +
+                "forbids it, so what it starts may outlive orvane");
+  told = true;
+}
+
 }  // namespace
 
 struct ChildProcess::Handle {
@@ -186,11 +195,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
           error = start(0);
           if (error == 0) {
             handle_->job.reset();
-            static bool told = false;
-            if (!told)
-              print_error("cannot give " + argv[0] + " a job of its own: orvane runs in a job " +
-                          "that forbids it, so what it starts may outlive orvane");
-            told = true;
+            tell_without_job(argv[0]);
           }
         }
       }
