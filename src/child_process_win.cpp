@@ -1,6 +1,10 @@
 #include "child_process.h"
 
+#include <algorithm>
+
 #include "command_line.h"
+#include "console.h"
+#include "handle_win.h"
 #include "interruption.h"
 #include "interruption_win.h"
 #include "wide_text_win.h"
@@ -9,6 +13,11 @@ namespace {
 
 // CreateProcessW takes at most 32,767 UTF-16 units, the final NUL included.
 constexpr size_t kMaxCommandLine = 32767;
+
+// How long an engine that failed waits for a stop on its way. A console
+// event reaches the engine and this program at once, and yt-dlp ends with
+// status 1 on Ctrl+C, often before this program's handler has run.
+constexpr DWORD kStopOnItsWayMs = 200;
 
 std::string command_line_for(const std::vector<std::string>& argv) {
   std::string line;
@@ -28,28 +37,94 @@ HANDLE inheritable_std_handle(DWORD which) {
   return handle;
 }
 
+// Up to Windows 7 a console handle is no real handle: its value ends in
+// binary 11. It cannot be named in a handle list, and reaches the child
+// through the console anyway.
+bool is_console_pseudo_handle(HANDLE handle) {
+  return (reinterpret_cast<uintptr_t>(handle) & 3) == 3 && GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
+// The list of the only handles a child inherits: the standard handles it
+// is given, each once. Other inheritable handles of this program, such as
+// those it inherited itself, stay here.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(const STARTUPINFOW& startup) {
+    for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+      if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+          !is_console_pseudo_handle(handle) &&
+          std::find(handles_.begin(), handles_.end(), handle) == handles_.end())
+        handles_.push_back(handle);
+    }
+    if (handles_.empty())
+      return;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buffer_.resize(size);
+    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+      error_ = GetLastError();
+      return;
+    }
+    list_ = list;
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+      error_ = GetLastError();
+  }
+  ~InheritedHandles() {
+    if (list_ != nullptr)
+      DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  /// The attribute list, or nullptr when there is nothing to inherit.
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+  /// 0, or the error that kept the list from being made.
+  DWORD error() const { return error_; }
+
+ private:
+  std::vector<HANDLE> handles_;  // named by the list, so they outlive it
+  std::vector<char> buffer_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  DWORD error_ = 0;
+};
+
+bool in_a_job() {
+  BOOL in_job = FALSE;
+  return IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) && in_job;
+}
+
+// Says, once per run, that `program` runs without a job of its own.
+void tell_without_job(const std::string& program) {
+  static bool told = false;
+  if (!told)
+    print_error("cannot give " + program + " a job of its own: orvane runs in a job that " +
+                "forbids it, so what it starts may outlive orvane");
+  told = true;
+}
+
 }  // namespace
 
 struct ChildProcess::Handle {
-  HANDLE job = nullptr;
-  HANDLE process = nullptr;
+  OwnedHandle job;
+  OwnedHandle process;
   bool running = false;
 };
 
 namespace {
 
-// Ends the child if it still runs, tells the console handler that no
-// engine runs, and frees all.
+// Ends the child if it still runs, once the console handler no longer
+// sees it, and frees all.
 void release(ChildProcess::Handle* handle) {
+  watch_engine(nullptr, nullptr);
   if (handle->running) {
-    TerminateJobObject(handle->job, 1);
-    WaitForSingleObject(handle->process, INFINITE);
+    if (handle->job)
+      TerminateJobObject(handle->job.get(), 1);
+    else
+      TerminateProcess(handle->process.get(), 1);
+    WaitForSingleObject(handle->process.get(), INFINITE);
   }
-  set_engine_job(nullptr);
-  if (handle->process != nullptr)
-    CloseHandle(handle->process);
-  if (handle->job != nullptr)
-    CloseHandle(handle->job);
   delete handle;
 }
 
@@ -66,38 +141,71 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
     std::wstring command_line = widen(command_line_for(argv));
     // The job ends every process of the engine when its last handle closes,
     // so none outlives this program, however it ends.
-    handle_->job = CreateJobObjectW(nullptr, nullptr);
-    if (handle_->job == nullptr)
+    handle_->job.reset(CreateJobObjectW(nullptr, nullptr));
+    if (!handle_->job)
       throw RunError(what, system_message(GetLastError()));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(handle_->job, JobObjectExtendedLimitInformation, &limits,
-                            sizeof limits);
-
-    set_engine_job(handle_->job);
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inheritable_std_handle(STD_INPUT_HANDLE);
-    startup.hStdOutput = inheritable_std_handle(STD_OUTPUT_HANDLE);
-    startup.hStdError = inheritable_std_handle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    const std::wstring application = widen(argv[0]);
-    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED, nullptr, nullptr,
-                        &startup, &process))
+    if (!SetInformationJobObject(handle_->job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits))
       throw RunError(what, system_message(GetLastError()));
-    handle_->process = process.hProcess;
-    handle_->running = true;
-    if (!AssignProcessToJobObject(handle_->job, process.hProcess)) {
-      const DWORD error = GetLastError();
-      TerminateProcess(process.hProcess, 1);
-      CloseHandle(process.hThread);
-      throw RunError(what, system_message(error));
+
+    STARTUPINFOEXW startup = {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = inheritable_std_handle(STD_INPUT_HANDLE);
+    startup.StartupInfo.hStdOutput = inheritable_std_handle(STD_OUTPUT_HANDLE);
+    startup.StartupInfo.hStdError = inheritable_std_handle(STD_ERROR_HANDLE);
+    const InheritedHandles inherited(startup.StartupInfo);
+    if (inherited.error() != 0)
+      throw RunError(what, system_message(inherited.error()));
+    startup.lpAttributeList = inherited.list();
+    const std::wstring application = widen(argv[0]);
+    OwnedHandle thread;
+    // Starts it suspended, in place of one started before that never ran;
+    // returns 0 or the error.
+    const auto start = [&](DWORD flags) -> DWORD {
+      if (handle_->running)
+        TerminateProcess(handle_->process.get(), 1);
+      handle_->running = false;
+      if (startup.lpAttributeList != nullptr)
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+      PROCESS_INFORMATION process = {};
+      if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
+                          startup.lpAttributeList != nullptr, flags | CREATE_SUSPENDED, nullptr,
+                          nullptr, &startup.StartupInfo, &process))
+        return GetLastError();
+      handle_->process.reset(process.hProcess);
+      thread.reset(process.hThread);
+      handle_->running = true;
+      return 0;
+    };
+    DWORD error = start(0);
+    if (error == 0 && !AssignProcessToJobObject(handle_->job.get(), handle_->process.get())) {
+      error = GetLastError();
+      // Up to Windows 7 a process that is in a job cannot be put in
+      // another one, and this program may run in one (a build tool's, the
+      // compatibility assistant's). The engine then breaks away from that
+      // job, if it allows, into its own; else it stays in that one.
+      if (error == ERROR_ACCESS_DENIED && in_a_job()) {
+        error = start(CREATE_BREAKAWAY_FROM_JOB);
+        if (error == 0 && !AssignProcessToJobObject(handle_->job.get(), handle_->process.get()))
+          error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED) {
+          error = start(0);
+          if (error == 0) {
+            handle_->job.reset();
+            tell_without_job(argv[0]);
+          }
+        }
+      }
     }
-    ResumeThread(process.hThread);
-    CloseHandle(process.hThread);
+    if (error != 0)
+      throw RunError(what, system_message(error));
+    watch_engine(handle_->job.get(), handle_->process.get());
+    // A stop that came meanwhile ends it here, before it runs.
+    if (!let_engine_run(thread.get()))
+      throw RunError(what, system_message(GetLastError()));
   } catch (...) {
     release(handle_);
     throw;
@@ -107,13 +215,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
 ChildProcess::~ChildProcess() { release(handle_); }
 
 ChildExit ChildProcess::wait() {
-  WaitForSingleObject(handle_->process, INFINITE);
+  WaitForSingleObject(handle_->process.get(), INFINITE);
   handle_->running = false;
   DWORD status = 1;
-  GetExitCodeProcess(handle_->process, &status);
-  set_engine_job(nullptr);
-  if (status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT))
-    note_engine_ended_by_ctrl_c();
+  GetExitCodeProcess(handle_->process.get(), &status);
+  if (status != 0)
+    wait_for_stop(kStopOnItsWayMs);
+  watch_engine(nullptr, nullptr);
   if (stop_requested())
     return ChildExit::kInterrupted;
   return status == 0 ? ChildExit::kSuccess : ChildExit::kFailure;

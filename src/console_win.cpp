@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "file_system.h"
+#include "handle_win.h"
 #include "wide_text_win.h"
 
 namespace {
@@ -15,24 +16,9 @@ DWORD write_line(DWORD which, const std::string& text) {
     return ERROR_INVALID_HANDLE;
   const std::string line = text + kLineEnd;
   DWORD mode;
-  if (GetConsoleMode(handle, &mode)) {
-    const std::wstring wide = widen(line);
-    DWORD written;
-    if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
-      return GetLastError();
-    return 0;
-  }
-  size_t done = 0;
-  while (done < line.size()) {
-    DWORD written = 0;
-    if (!WriteFile(handle, line.data() + done, static_cast<DWORD>(line.size() - done), &written,
-                   nullptr))
-      return GetLastError();
-    if (written == 0)
-      return ERROR_WRITE_FAULT;
-    done += written;
-  }
-  return 0;
+  if (GetConsoleMode(handle, &mode))
+    return write_console(handle, widen(line));
+  return write_all(handle, line);
 }
 
 }  // namespace
@@ -58,9 +44,11 @@ ProgressTitle::ProgressTitle() {
   DWORD mode;
   if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
     return;
-  std::wstring title(1024, L'\0');
-  const DWORD length = GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
-  title.resize(length);
+  // A title is less than 64 KiB; a smaller buffer would cut a long one
+  // short (and Windows versions tell a cut title's length differently).
+  std::wstring title(32 * 1024, L'\0');
+  GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+  title.resize(wcslen(title.c_str()));
   saved_ = title;
   active_ = true;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "error.h"
+#include "handle_win.h"
 #include "wide_text_win.h"
 
 namespace {
@@ -10,22 +11,6 @@ namespace {
 [[noreturn]] void fail(const std::string& what_failed, DWORD error = GetLastError()) {
   throw RunError(what_failed, system_message(error));
 }
-
-// Closes a handle when it goes out of scope.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE)
-      CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 std::wstring with_backslashes(const std::string& path) {
   std::wstring wide = widen(path);
@@ -40,9 +25,11 @@ std::wstring with_backslashes(const std::string& path) {
 
 std::string read_file(const std::string& path, size_t max_size) {
   const std::string what = "cannot read " + path;
-  FileHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE)
+  // An editor may hold the file open for writing, or to replace it.
+  const OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file)
     fail(what);
   const std::string larger_than = "larger than " + std::to_string(max_size >> 20) + " MiB";
   std::string content;
@@ -70,19 +57,14 @@ std::string read_file(const std::string& path, size_t max_size) {
 
 void write_file(const std::string& path, const std::string& bytes, bool append) {
   const std::string what = "cannot write " + path;
-  FileHandle file(CreateFileW(widen(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
-                              FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE)
+  const OwnedHandle file(CreateFileW(widen(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
+                                     FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file)
     fail(what);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                   &written, nullptr))
-      fail(what);
-    done += written;
-  }
+  const DWORD error = write_all(file.get(), bytes);
+  if (error != 0)
+    fail(what, error);
 }
 
 void create_directory(const std::string& path) {
@@ -174,12 +156,7 @@ std::optional<std::string> executable_at(const std::string& path) {
   // Only a real .exe: a .bat or .cmd would run through cmd.exe, which reads
   // its arguments its own way. The full path settles what the name means,
   // trailing dots and spaces dropped.
-  const std::wstring wide = widen(path);
-  const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (length == 0)
-    return std::nullopt;
-  std::wstring full(length, L'\0');
-  full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
+  const std::wstring full = full_path_name(widen(path));
   if (full.size() < 4 || CompareStringOrdinal(full.c_str() + full.size() - 4, 4, L".exe", 4,
                                               TRUE) != CSTR_EQUAL)
     return std::nullopt;

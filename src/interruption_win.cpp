@@ -1,53 +1,121 @@
 #include "interruption.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "interruption_win.h"
 
 namespace {
 
-// Console events that mean "stop" (Ctrl+C, Ctrl+Break, the console
-// closing). Windows runs the handler on a thread of its own and sends the
-// event to every process on the console, the engine included.
-std::atomic<bool> g_watching{false};
-std::atomic<DWORD> g_events{0};
-std::atomic<DWORD> g_first_event{0};
-std::atomic<HANDLE> g_job{nullptr};
+// How long, at most, the console closing waits for the engine to end:
+// Windows ends this program about five seconds after the event.
+constexpr DWORD kCloseWaitMs = 4500;
 
-BOOL WINAPI record_event(DWORD event) {
-  if (!g_watching.load())
-    return FALSE;  // the default course: the program ends
-  if (g_events++ == 0)
-    g_first_event = event;
-  else if (const HANDLE job = g_job.load())
-    TerminateJobObject(job, STATUS_CONTROL_C_EXIT);  // the second one kills
-  return TRUE;
+// Windows runs the handler on a thread of its own, and sends each event to
+// every process on the console, the engine included. What the handler
+// shares with the engine's code is guarded by g_mutex.
+std::mutex g_mutex;
+std::condition_variable g_stop_recorded;
+bool g_watching = false;
+std::atomic<int> g_stops{0};
+DWORD g_first_event = 0;
+HANDLE g_job = nullptr;
+HANDLE g_process = nullptr;
+bool g_engine_runs = false;  // let run, so that the event reached it too
+
+bool closing(DWORD event) {
+  return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+}
+
+// Ends the watched engine, if any. With g_mutex held.
+void end_engine() {
+  if (g_job != nullptr)
+    TerminateJobObject(g_job, STATUS_CONTROL_C_EXIT);
+  else if (g_process != nullptr)
+    TerminateProcess(g_process, STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace
 
-void set_engine_job(HANDLE job) { g_job = job; }
+BOOL WINAPI handle_console_event(DWORD event) {
+  HANDLE engine = nullptr;  // to wait for, when the console closes
+  {
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    // Once a stop has been recorded the run is ending in order: a later
+    // event must not end it before it has said so.
+    if (!g_watching && g_stops == 0)
+      return FALSE;
+    if (g_stops++ == 0) {
+      g_first_event = event;
+      g_stop_recorded.notify_all();
+      if (!g_engine_runs)
+        end_engine();
+    } else if (!closing(event)) {
+      end_engine();
+    }
+    if (closing(event) && g_process != nullptr)
+      DuplicateHandle(GetCurrentProcess(), g_process, GetCurrentProcess(), &engine, SYNCHRONIZE,
+                      FALSE, 0);
+  }
+  if (engine != nullptr) {
+    // The system ends this program once the handler returns, and the job
+    // with it: the engine, told by the same event, gets its time first.
+    WaitForSingleObject(engine, kCloseWaitMs);
+    CloseHandle(engine);
+  }
+  return TRUE;
+}
 
-void note_engine_ended_by_ctrl_c() {
-  if (g_events.fetch_add(1) == 0)
-    g_first_event = CTRL_C_EVENT;
+void install_console_handler() { SetConsoleCtrlHandler(handle_console_event, TRUE); }
+
+void watch_engine(HANDLE job, HANDLE process) {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  g_job = job;
+  g_process = process;
+  g_engine_runs = false;
+}
+
+bool let_engine_run(HANDLE thread) {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_stops != 0) {
+    end_engine();
+    return true;
+  }
+  if (ResumeThread(thread) == static_cast<DWORD>(-1))
+    return false;
+  g_engine_runs = true;
+  return true;
+}
+
+bool wait_for_stop(DWORD milliseconds) {
+  std::unique_lock<std::mutex> lock(g_mutex);
+  return g_stop_recorded.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                  [] { return g_stops != 0; });
 }
 
 StopWatch::StopWatch() {
-  g_events = 0;
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  g_stops = 0;
+  g_first_event = 0;
   g_watching = true;
-  // Installed once; it stays for the rest of the program, so that an event
-  // that comes late is not fatal while the run reports it.
-  static const bool installed = SetConsoleCtrlHandler(record_event, TRUE);
-  (void)installed;
 }
 
-StopWatch::~StopWatch() {}
+StopWatch::~StopWatch() {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  g_watching = false;
+}
 
-bool stop_requested() { return g_events.load() != 0; }
+bool stop_requested() { return g_stops != 0; }
 
 Interrupted interruption() {
-  switch (g_first_event.load()) {
+  DWORD event;
+  {
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    event = g_first_event;
+  }
+  switch (event) {
     case CTRL_C_EVENT:
       return Interrupted("interrupted (Ctrl+C)", static_cast<int>(STATUS_CONTROL_C_EXIT));
     case CTRL_BREAK_EVENT:

@@ -1,17 +1,35 @@
-// What the stop watch shares, on Windows, with the code that runs the
-// engine: the job that holds it, for the console handler to end.
+// What the stop watch shares, on Windows, with start-up and with the code
+// that runs the engine: the console handler, the engine it ends or waits
+// for, and a wait for a stop that is on its way.
 #ifndef ORVANE_INTERRUPTION_WIN_H_
 #define ORVANE_INTERRUPTION_WIN_H_
 
 #include <windows.h>
 
-/// The job of the engine that runs now, or nullptr once it has ended. A
-/// second stop event terminates it.
-void set_engine_job(HANDLE job);
+/// Installs the console handler, once, at start-up. Until a StopWatch
+/// starts, it leaves every event to the default course: the program ends.
+void install_console_handler();
 
-/// Counts an engine's exit with STATUS_CONTROL_C_EXIT as Ctrl+C: the event
-/// reaches the engine and this program at once, and the engine may be gone
-/// before this program's handler ran.
-void note_engine_ended_by_ctrl_c();
+/// The console handler: while a StopWatch lives, or once a stop has been
+/// recorded, it records the event (Ctrl+C, Ctrl+Break, the console
+/// closing) and returns TRUE; otherwise it returns FALSE. For tests, which
+/// cannot make a console send every event, it can be called directly.
+BOOL WINAPI handle_console_event(DWORD event);
+
+/// Shows the console handler the engine that now runs: its job (nullptr
+/// when it runs outside one) and its process, started suspended; with
+/// nullptrs, that none runs. The handler ends the engine on a second stop,
+/// and on the first while the engine has not been let run (it would miss
+/// the event); when the console closes it waits for the engine to end.
+/// Once this returns with nullptrs, the handler no longer uses the handles.
+void watch_engine(HANDLE job, HANDLE process);
+
+/// Lets the watched engine's first thread run, unless a stop has been
+/// recorded: then the engine is ended before it ever ran. Returns false,
+/// with GetLastError() telling why, if the thread could not be resumed.
+bool let_engine_run(HANDLE thread);
+
+/// Waits up to `milliseconds` for a stop to be recorded; true if one has.
+bool wait_for_stop(DWORD milliseconds);
 
 #endif  // ORVANE_INTERRUPTION_WIN_H_

@@ -6,8 +6,10 @@
 #include "console.h"
 #include "error.h"
 #include "orvane.h"
+#include "start_up.h"
 
 int main(int argc, char** argv) {
+  prepare_process();
   try {
     return run_batch(command_line_arguments(argc, argv));
   } catch (const EarlyExit& early) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "error.h"
@@ -10,10 +11,26 @@
 FolderOpener find_folder_opener() { return FolderOpener{}; }
 
 void open_folder(const std::string& path, const FolderOpener&) {
-  const std::wstring wide = widen(path);
-  const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  // ShellExecuteW gives a value above 32 on success, an error code otherwise.
-  if (result <= 32)
-    throw RunError("cannot show the folder " + path, system_message(static_cast<DWORD>(result)));
+  // The shell gets the path in its full form; a path it cannot tell
+  // anything of goes as it is, and the shell says why it fails.
+  std::wstring full = full_path_name(widen(path));
+  if (full.empty())
+    full = widen(path);
+  // The shell may hand the request to extensions that need COM in a
+  // single-threaded apartment. Already set up otherwise, COM stays as it is.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  SHELLEXECUTEINFOW request = {};
+  request.cbSize = sizeof request;
+  // Returns once the request is taken, since this program ends soon
+  // after; a failure is reported here, never in a dialog.
+  request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  request.lpVerb = L"open";
+  request.lpFile = full.c_str();
+  request.nShow = SW_SHOWNORMAL;
+  const BOOL taken = ShellExecuteExW(&request);
+  const DWORD error = GetLastError();
+  if (SUCCEEDED(com))
+    CoUninitialize();
+  if (!taken)
+    throw RunError("cannot show the folder " + narrow(full), system_message(error));
 }

@@ -1,13 +1,90 @@
 // Tests of the built program that only Windows runs: where the home folder
-// comes from, what counts as the engine, Ctrl+C on the console, the shell.
+// comes from, what counts as the engine and what it is given, the list held
+// by another program, Ctrl+C and the title on the console, the shell.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
 
 #include "error.h"
 #include "file_system.h"
 #include "open_folder.h"
 #include "orvane_fixture.h"
+#include "wide_text_win.h"
+
+namespace {
+
+// The ids of the processes that run `name` now.
+std::vector<int> processes_named(const std::wstring& name) {
+  std::vector<int> pids;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, name.c_str()) == 0)
+      pids.push_back(static_cast<int>(entry.th32ProcessID));
+  }
+  CloseHandle(snapshot);
+  return pids;
+}
+
+// While it lives, this test outlives Ctrl+C and Ctrl+Break, which go to
+// every process on the console, the test included.
+class OutlivingConsoleEvents {
+ public:
+  OutlivingConsoleEvents() { SetConsoleCtrlHandler(outlive, TRUE); }
+  ~OutlivingConsoleEvents() { SetConsoleCtrlHandler(outlive, FALSE); }
+  OutlivingConsoleEvents(const OutlivingConsoleEvents&) = delete;
+  OutlivingConsoleEvents& operator=(const OutlivingConsoleEvents&) = delete;
+
+ private:
+  static BOOL WINAPI outlive(DWORD) { return TRUE; }
+};
+
+bool on_a_console() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+std::wstring console_title() {
+  std::wstring title(32768, L'\0');
+  GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+  title.resize(wcslen(title.c_str()));
+  return title;
+}
+
+// All the text the console's screen buffer holds, row after row.
+std::wstring console_text() {
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(console, &info))
+    return L"";
+  std::wstring text(static_cast<size_t>(info.dwSize.X) * info.dwSize.Y, L' ');
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(console, text.data(), static_cast<DWORD>(text.size()), COORD{0, 0},
+                              &read);
+  text.resize(read);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(OrvaneTest, TheFolderWindowDoesNotOutliveTheTest) {
+  // Under Wine the shell shows a folder with an explorer.exe of its own,
+  // which never ends where there is no display; a test that showed one
+  // must not leave it running while the suite goes on.
+  write_list("https://v.example/a\n");
+  const std::vector<int> before = processes_named(L"explorer.exe");
+  const ProgramResult result = run({"MP4"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  for (const int pid : processes_named(L"explorer.exe")) {
+    EXPECT_NE(std::find(before.begin(), before.end(), pid), before.end())
+        << "explorer.exe " << pid << " still runs";
+  }
+}
 
 TEST_F(OrvaneTest, TheHomeFolderComesFromUserProfileElseHomeDriveAndHomePath) {
   write_list("https://v.example/a\n");
@@ -61,30 +138,211 @@ TEST_F(OrvaneTest, OnlyAnExeCountsAsTheEngine) {
   EXPECT_NE(result.err.find("cannot find the download engine"), std::string::npos);
 }
 
+TEST_F(OrvaneTest, TheEngineIsFoundOnlyInFullyQualifiedPathEntriesAndByItsFullName) {
+  // Empty and relative PATH entries name the folder orvane starts in. A
+  // program planted there (the desktop opener's stand-in, which logs to
+  // its own log) must never run.
+  const std::string stand_ins = full_path(STAND_IN_DIR);
+  const std::string engine = stand_ins + "\\yt-dlp.exe";
+  create_directory(work_ / "relative");
+  for (const std::string& folder : {work_.path(), work_ / "relative"})
+    ASSERT_TRUE(CopyFileW(widen(stand_ins + "\\xdg-open.exe").c_str(),
+                          widen(folder + "\\yt-dlp.exe").c_str(), FALSE));
+  write_list("https://v.example/a\n");
+  const struct {
+    std::string path;
+  } cases[] = {
+      {";relative;" + stand_ins + ";"},
+      {".;.\\relative;\\relative;" + stand_ins},
+      {"\"relative\";\"" + stand_ins + "\""},  // Windows allows entries in quotes
+      {stand_ins + "\\..\\stand-ins\\.\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    write_file(engine_log(), "", false);
+    ProgramRun run = program({"MP4"});
+    run.environment["PATH"] = c.path;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(read_or_empty(opener_log()), "");
+    const std::vector<EngineCall> calls = engine_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].program, engine);
+  }
+}
+
+TEST_F(OrvaneTest, TheEngineGetsOnlyTheStandardHandles) {
+  // A handle that orvane inherited, such as one end of its caller's pipe,
+  // must not reach the engine: a reader waiting for that pipe to close
+  // would wait as long as the engine and all it starts run.
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  const HANDLE probe = CreateFileW(widen(logs_ / "probe.txt").c_str(), GENERIC_WRITE, 0,
+                                   &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+  write_list("https://v.example/print\n");
+  ProgramRun run = program({"MP4"});
+  run.environment["ORVANE_TEST_PROBE_HANDLE"] = std::to_string(reinterpret_cast<uintptr_t>(probe));
+  const ProgramResult result = run_program(run);
+  CloseHandle(probe);
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  // Its standard output still reaches it.
+  EXPECT_NE(result.out.find("engine says hello"), std::string::npos) << result.out;
+  const std::vector<std::string> probed = engine_log_lines("probe");
+  ASSERT_EQ(probed.size(), 1u);
+  EXPECT_EQ(unhex(probed[0]).find("probe.txt"), std::string::npos) << "the engine holds the file";
+}
+
+TEST_F(OrvaneTest, TheListIsReadWhileAnotherProgramHoldsItOpen) {
+  // An editor that has the list open, for writing or to replace it on save.
+  write_list("https://v.example/a\n");
+  const struct {
+    std::string holder;
+    DWORD access;
+    DWORD share;
+  } cases[] = {
+      {"writer", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"deleter", GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holder);
+    write_file(engine_log(), "", false);
+    const HANDLE held = CreateFileW(widen(work_ / "youtube_url.txt").c_str(), c.access, c.share,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ProgramResult result = run({"MP4"});
+    CloseHandle(held);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(engine_calls().size(), 1u);
+  }
+}
+
 TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
   // Ctrl+C goes to every process on the console: this test, orvane and the
   // engine. Wine delivers it only when its console is a terminal, so the
-  // Windows suite runs this test again under a pseudo-terminal.
-  write_list("https://v.example/ok\nhttps://v.example/sleep\nhttps://v.example/after\n");
-  RunningProgram running(program({"MP4"}));
-  ASSERT_TRUE(wait_until([&] { return read_or_empty(engine_log()).find("sleeping") != std::string::npos; }))
-      << "the engine never slept";
-  SetConsoleCtrlHandler(nullptr, TRUE);  // this test ignores it
-  const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-  if (!sent)
-    GTEST_SKIP() << "no console to send Ctrl+C on (error " << GetLastError() << ")";
-  const ProgramResult result = running.wait();
-  SetConsoleCtrlHandler(nullptr, FALSE);
+  // Windows suite runs this test again under a pseudo-terminal. (Wine
+  // cannot send Ctrl+Break.)
+  const struct {
+    std::string engine;  // how the stand-in behaves
+    int times;  // Ctrl+C is pressed
+  } cases[] = {
+      {"sleep", 1},
+      // yt-dlp ends with status 1, often before orvane has heard of the
+      // event: that is no failed download.
+      {"sleep-status1", 1},
+      // An engine that goes on after the first is ended by the second.
+      {"sleep-stubborn", 2},
+  };
+  const OutlivingConsoleEvents outliving;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.engine);
+    write_file(engine_log(), "", false);
+    const std::string url = "https://v.example/" + c.engine;
+    write_list("https://v.example/ok\n" + url + "\nhttps://v.example/after\n");
+    RunningProgram running(program({"MP4"}));
+    ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+    for (int i = 0; i < c.times; ++i) {
+      if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+        GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
+      Sleep(100);
+    }
+    const ProgramResult result = running.wait();
 
-  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
-  EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
-                            header("https://v.example/sleep", "MP4"));
-  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
-  EXPECT_EQ(read_or_empty(engine_log()).find("woke"), std::string::npos) << read_or_empty(engine_log());
-  EXPECT_EQ(engine_calls().size(), 2u);
+    EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+    EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
+                              header(url, "MP4"));
+    EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+    EXPECT_TRUE(engine_log_lines("woke").empty()) << read_or_empty(engine_log());
+    EXPECT_EQ(engine_calls().size(), 2u);
+    EXPECT_EQ(result.left_running, std::vector<int>{});
+  }
+}
+
+TEST_F(OrvaneTest, TheConsoleTitleShowsTheProgressAndIsTheUsersAgainHoweverTheRunEnds) {
+  // Under Wine a console is there only on a terminal: the Windows suite
+  // runs this test again under a pseudo-terminal.
+  if (!on_a_console())
+    GTEST_SKIP() << "no console";
+  const std::wstring saved = console_title();
+  const std::wstring users_title = L"ユーザーの窓 " + std::wstring(2000, L'x') + L" end";
+  TempFolder vanishing;  // holds an engine that cannot start twice
+  ASSERT_TRUE(CopyFileW(widen(full_path(STAND_IN_DIR) + "\\yt-dlp.exe").c_str(),
+                        widen(vanishing / "yt-dlp.exe").c_str(), FALSE));
+  const struct {
+    std::string name;
+    std::string list;
+    ProgramRun::Output output;
+    std::string path;  // PATH, if not the stand-ins' folder
+    bool ctrl_c;
+    DWORD exit_status;
+    std::vector<std::wstring> titles;  // as the engine saw them
+  } cases[] = {
+      {"an ordinary end", "https://v.example/title\nhttps://v.example/title\x1b[2J\n",
+       ProgramRun::Output::kTerminal, "", false, 0, {L"orvane [1/2]", L"orvane [2/2]"}},
+      {"a failure that stops the run", "https://v.example/title-vanish\nhttps://v.example/b\n",
+       ProgramRun::Output::kTerminal, vanishing.path(), false, 1, {L"orvane [1/2]"}},
+      {"Ctrl+C", "https://v.example/title-sleep\n", ProgramRun::Output::kTerminal, "", true,
+       static_cast<DWORD>(STATUS_CONTROL_C_EXIT), {L"orvane [1/1]"}},
+      // Output that goes elsewhere shows no progress anywhere.
+      {"redirected output", "https://v.example/title\n", ProgramRun::Output::kFile, "", false, 0,
+       {users_title}},
+  };
+  const OutlivingConsoleEvents outliving;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(engine_log(), "", false);
+    write_list(c.list);
+    ASSERT_TRUE(SetConsoleTitleW(users_title.c_str()));
+    ProgramRun run = program({"MP4"});
+    run.output = c.output;
+    if (!c.path.empty())
+      run.environment["PATH"] = c.path;
+    RunningProgram running(run);
+    if (c.ctrl_c) {
+      ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+      ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    }
+    const ProgramResult result = running.wait();
+
+    EXPECT_EQ(static_cast<DWORD>(result.exit_status), c.exit_status) << result.err;
+    std::vector<std::wstring> titles;
+    for (const std::string& title : engine_log_lines("title"))
+      titles.push_back(widen(unhex(title)));
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_TRUE(console_title() == users_title) << "the title is not the user's";
+  }
+  // The console shows entries with their control characters made visible.
+  EXPECT_NE(console_text().find(L"youtube_url: https://v.example/title^[[2J "), std::wstring::npos);
+  SetConsoleTitleW(saved.c_str());
 }
 
 TEST(OpenFolder, AFolderTheShellCannotOpenIsAnError) {
+  // The report names the path in the full form the shell was given, and
+  // the error the shell set: its old-style return codes (SE_ERR_*) are no
+  // system error codes.
   TempFolder folder;
-  EXPECT_THROW(open_folder(folder / "missing", find_folder_opener()), RunError);
+  write_file(folder / "clip.orvane-unknown-type", "", false);
+  const struct {
+    std::string path;
+    std::string shown;
+    std::vector<DWORD> errors;  // one of them
+  } cases[] = {
+      {folder.path() + "/missing\\..\\gone", folder / "gone", {ERROR_FILE_NOT_FOUND}},
+      // Nothing is set to open such a file. Wine tries to run it instead.
+      {folder / "clip.orvane-unknown-type", folder / "clip.orvane-unknown-type",
+       {ERROR_NO_ASSOCIATION, ERROR_BAD_EXE_FORMAT}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      open_folder(c.path, find_folder_opener());
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& error) {
+      std::vector<std::string> reports;
+      for (const DWORD code : c.errors)
+        reports.push_back("cannot show the folder " + c.shown + ": " + system_message(code));
+      EXPECT_NE(std::find(reports.begin(), reports.end(), error.what()), reports.end())
+          << error.what();
+    }
+  }
 }

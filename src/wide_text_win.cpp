@@ -21,6 +21,19 @@ std::string narrow(const std::wstring& utf16) {
   return utf8;
 }
 
+std::wstring full_path_name(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length < full.size()) {
+      full.resize(length);  // 0 when it fails
+      return full;
+    }
+    full.resize(length);  // the size it needs, its NUL included
+  }
+}
+
 std::string system_message(DWORD error) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(

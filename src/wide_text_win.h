@@ -1,5 +1,5 @@
-// Windows text at the system's edge: UTF-16 for the wide API calls, and
-// the system's own words for an error code.
+// Windows text at the system's edge: UTF-16 for the wide API calls, paths
+// in their full form, and the system's own words for an error code.
 #ifndef ORVANE_WIDE_TEXT_WIN_H_
 #define ORVANE_WIDE_TEXT_WIN_H_
 
@@ -9,6 +9,11 @@
 
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& utf16);
+
+/// `path` in the full form the system gives it (GetFullPathNameW):
+/// absolute, with backslashes, without "." and ".." steps or trailing dots
+/// and spaces. Empty if the system cannot tell.
+std::wstring full_path_name(const std::wstring& path);
 
 /// The system's message for an error code (FormatMessageW), one line.
 std::string system_message(DWORD error);

@@ -1,8 +1,9 @@
 // Stand-in for the yt-dlp engine in the tests.
 //
 // It appends what it was given to the file named by ORVANE_TEST_ENGINE_LOG,
-// one record per start: "start <pid>", "cwd <hex>", one "arg <hex>" per
-// argument, "end"; values are hex so that any byte survives. Then it acts by
+// one record per start: "start <pid>", "program <hex>" (its own name as
+// its command line gives it), "cwd <hex>", one "arg <hex>" per argument,
+// "end"; values are hex so that any byte survives. Then it acts by
 // the last argument, the URL:
 //   holds "instant"  exits with status 0 at once (for benchmarks)
 //   holds "fail"     exits with status 1
@@ -13,11 +14,24 @@
 //                                    "grandchild <pid>" and sleeps a minute
 //                      "stubborn"    first ignores SIGINT, SIGTERM and SIGHUP
 //                      "halt"        stops itself (SIGSTOP) instead of sleeping
+//                    On Windows a console event ends it with status
+//                    STATUS_CONTROL_C_EXIT, as it ends a console program by
+//                    default, or if the URL also holds
+//                      "status1"     with status 1, as it ends yt-dlp
+//                      "stubborn"    not at all
+//   holds "nap"      logs "sleeping <pid>", sleeps a second, logs "woke <pid>"
+//                    and succeeds
 //   holds "orphan"   starts a child that logs "grandchild <pid>" and ends
 //                    after 0.2 s, and succeeds at once (POSIX)
 //   holds "print"    prints "engine says hello" on stdout, then succeeds
 //   otherwise        writes "download-<pid>.media" (or "download-<pid>-<n>.media")
 //                    in its working folder, exit 0
+// On Windows, before all that, if ORVANE_TEST_PROBE_HANDLE is set to a
+// handle's value, it logs "probe <hex>" with the full name of the file that
+// handle names in it, empty if it names none; and if the URL holds
+//   "title"          it logs "title <hex>" with the console's title
+//   "vanish"         it renames its own file to "<name>.gone", so that it
+//                    cannot be started again
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +42,9 @@
 
 #include "command_line.h"
 #include "file_system.h"
+#ifdef _WIN32
+#include "wide_text_win.h"
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -35,10 +52,15 @@
 #include <process.h>
 #define getpid _getpid
 
-// Ends as a Windows console program ends on Ctrl+C by default. (Wine's own
-// default ends it with status 0.)
+// The status a console event ends it with, or 0 to go on (a console
+// handler shares it).
+DWORD g_status_on_console_event = STATUS_CONTROL_C_EXIT;
+
+// Ends as a Windows console program ends on Ctrl+C by default (Wine's own
+// default ends it with status 0), or as yt-dlp ends.
 BOOL WINAPI end_on_console_event(DWORD) {
-  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  if (g_status_on_console_event != 0)
+    TerminateProcess(GetCurrentProcess(), g_status_on_console_event);
   return TRUE;
 }
 #else
@@ -69,12 +91,32 @@ void log(const std::string& line) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args = command_line_arguments(argc, argv);
   const std::string pid = std::to_string(getpid());
-  std::string record = "start " + pid + "\ncwd " + hex(current_directory()) + "\n";
+  std::string record = "start " + pid + "\nprogram " + hex(args.empty() ? "" : args[0]) +
+                       "\ncwd " + hex(current_directory()) + "\n";
   for (size_t i = 1; i < args.size(); ++i)
     record += "arg " + hex(args[i]) + "\n";
   log(record + "end");
 
   const std::string url = args.size() > 1 ? args.back() : "";
+#ifdef _WIN32
+  if (const auto probe = environment_variable("ORVANE_TEST_PROBE_HANDLE")) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(std::stoull(*probe));
+    std::wstring name(MAX_PATH, L'\0');
+    name.resize(GetFinalPathNameByHandleW(handle, name.data(), MAX_PATH, 0));
+    log("probe " + hex(name.size() < MAX_PATH ? narrow(name) : ""));
+  }
+  if (url.find("title") != std::string::npos) {
+    std::wstring title(32768, L'\0');
+    GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
+    title.resize(wcslen(title.c_str()));
+    log("title " + hex(narrow(title)));
+  }
+  if (url.find("vanish") != std::string::npos) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    MoveFileW(self, (std::wstring(self) + L".gone").c_str());
+  }
+#endif
   if (url.find("instant") != std::string::npos)
     return 0;
   if (url.find("fail") != std::string::npos)
@@ -83,6 +125,10 @@ int main(int argc, char** argv) {
     std::abort();
   if (url.find("sleep") != std::string::npos) {
 #ifdef _WIN32
+    if (url.find("status1") != std::string::npos)
+      g_status_on_console_event = 1;
+    else if (url.find("stubborn") != std::string::npos)
+      g_status_on_console_event = 0;
     SetConsoleCtrlHandler(end_on_console_event, TRUE);
 #else
     if (url.find("stubborn") != std::string::npos) {
@@ -102,6 +148,12 @@ int main(int argc, char** argv) {
 #endif
     log("sleeping " + pid);
     std::this_thread::sleep_for(std::chrono::seconds(60));
+    log("woke " + pid);
+    return 0;
+  }
+  if (url.find("nap") != std::string::npos) {
+    log("sleeping " + pid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     log("woke " + pid);
     return 0;
   }

@@ -4,16 +4,12 @@
 
 #include "file_system.h"
 
-namespace {
-
 std::string unhex(const std::string& hex) {
   std::string bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
     bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
-
-}  // namespace
 
 std::vector<std::string> engine_args(const std::string& selector, const std::string& url) {
   return {"--ignore-config", "-f", selector, "--", url};
@@ -59,6 +55,8 @@ std::vector<EngineCall> OrvaneTest::engine_calls() const {
   while (std::getline(log, line)) {
     if (line.rfind("start ", 0) == 0)
       calls.emplace_back();
+    else if (line.rfind("program ", 0) == 0 && !calls.empty())
+      calls.back().program = unhex(line.substr(8));
     else if (line.rfind("cwd ", 0) == 0 && !calls.empty())
       calls.back().cwd = unhex(line.substr(4));
     else if (line.rfind("arg ", 0) == 0 && !calls.empty())

@@ -18,10 +18,14 @@ inline const std::string kMp3Selector = "bestaudio[ext=mp3]/bestaudio[ext=m4a]/b
 
 /// What the stand-in engine was started with.
 struct EngineCall {
+  std::string program;  // its own name, as its command line gives it
   std::string cwd;
   std::vector<std::string> args;
   std::string url() const { return args.empty() ? "" : args.back(); }
 };
+
+/// The bytes a value in the stand-ins' logs stands for (they log hex).
+std::string unhex(const std::string& hex);
 
 /// The arguments orvane gives the engine for one entry.
 std::vector<std::string> engine_args(const std::string& selector, const std::string& url);

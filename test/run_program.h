@@ -24,7 +24,9 @@ struct ProgramRun {
     kPipe,    // a pipe, read as the program runs
     kClosed,  // no descriptor 1 at all (POSIX)
     kPipeWithoutReader,  // a pipe whose read end is closed from the start (POSIX)
-    kTerminal,  // a pseudo-terminal in raw mode, read as the program runs (POSIX)
+    // On POSIX a pseudo-terminal in raw mode, read as the program runs; on
+    // Windows the console this test runs on, not read back.
+    kTerminal,
   };
   Output output = Output::kFile;
   /// With kFile: this existing file instead (such as /dev/full), not read
@@ -43,9 +45,10 @@ struct ProgramResult {
   int signal = 0;        // the signal that ended it, on POSIX
   std::string out;       // everything written to standard output
   std::string err;       // everything written to standard error
-  /// Processes that the program left behind and that came to this test
-  /// process (Linux), still running once the program had ended and its
-  /// output was read.
+  /// Processes that the program left behind, still running once the
+  /// program had ended and its output was read: on Linux those that came
+  /// to this test process, on Windows those in the job the program was
+  /// started in (which wait() then ends).
   std::vector<int> left_running;
 };
 
@@ -56,7 +59,8 @@ inline constexpr double kProgramDeadlineSeconds = 60;
 class RunningProgram {
  public:
   /// Starts the program in a process group of its own, as a shell starts a
-  /// job (POSIX).
+  /// job (POSIX), or in a job object that ends whatever it leaves behind
+  /// once it is waited for or destroyed (Windows).
   explicit RunningProgram(const ProgramRun& run);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
@@ -73,12 +77,14 @@ class RunningProgram {
   /// Waits for its end and reads what it wrote. Throws std::runtime_error,
   /// after killing it, if it has not ended within `deadline_seconds`.
   /// Processes it left behind that came to this test process are given
-  /// `leftover_patience_seconds` to end, then killed.
+  /// `leftover_patience_seconds` to end, then killed (Linux); on Windows
+  /// those left in its job are killed at once.
   ProgramResult wait(double deadline_seconds = kProgramDeadlineSeconds,
                      double leftover_patience_seconds = 10);
 
  private:
   intptr_t process_;        // a pid on POSIX, a process handle on Windows
+  intptr_t job_ = 0;        // the job that holds it and all it starts (Windows)
   intptr_t out_pipe_ = -1;  // the read end, while standard output is a pipe
   bool piped_ = false;
   bool output_read_back_ = true;

@@ -48,6 +48,31 @@ HANDLE inheritable_file(const std::string& path, bool write) {
   return file;
 }
 
+// The processes that run in `job` now.
+std::vector<int> processes_in(HANDLE job) {
+  constexpr size_t kMost = 256;
+  std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMost * sizeof(ULONG_PTR));
+  auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  std::vector<int> pids;
+  if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
+                                static_cast<DWORD>(buffer.size()), nullptr)) {
+    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
+      pids.push_back(static_cast<int>(list->ProcessIdList[i]));
+  }
+  return pids;
+}
+
+// Ends every process in `job` and waits, within a deadline, until none runs.
+void end_job(HANDLE job) {
+  TerminateJobObject(job, 1);
+  wait_until([&] {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    return !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                      sizeof accounting, nullptr) ||
+           accounting.ActiveProcesses == 0;
+  }, 10);
+}
+
 std::string temp_file(const char* which) {
   wchar_t base[MAX_PATH + 1];
   wchar_t name[MAX_PATH + 1];
@@ -60,6 +85,16 @@ std::string temp_file(const char* which) {
 
 RunningProgram::RunningProgram(const ProgramRun& run)
     : out_path_(temp_file("out")), err_path_(temp_file("err")) {
+  // Whatever the program starts stays in its job, such as the window the
+  // shell opens on a folder (under Wine an explorer.exe that never ends):
+  // the test ends them all.
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job == nullptr || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                                 sizeof limits))
+    throw std::runtime_error("cannot make a job: " + system_message(GetLastError()));
+  job_ = reinterpret_cast<intptr_t>(job);
   const std::string in_path = temp_file("in");
   write_file(in_path, run.input, false);
   const HANDLE in = inheritable_file(in_path, false);
@@ -71,6 +106,11 @@ RunningProgram::RunningProgram(const ProgramRun& run)
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     out_pipe_ = reinterpret_cast<intptr_t>(read_end);
     piped_ = true;
+  } else if (run.output == ProgramRun::Output::kTerminal) {
+    // A copy, which is closed like the files once the program has it.
+    DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(), &out,
+                    0, TRUE, DUPLICATE_SAME_ACCESS);
+    output_read_back_ = false;
   } else {
     out = inheritable_file(out_path_, true);
   }
@@ -89,25 +129,36 @@ RunningProgram::RunningProgram(const ProgramRun& run)
   std::wstring environment = environment_block(run.environment);
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessW(widen(run.argv[0]).c_str(), command_line.data(), nullptr,
-                                      nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                      nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
                                       environment.data(), widen(run.working_folder).c_str(),
                                       &startup, &process);
+  const DWORD error = GetLastError();
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
   DeleteFileW(widen(in_path).c_str());
-  if (!started)
-    throw std::runtime_error("cannot start " + run.argv[0] + ": " + system_message(GetLastError()));
-  CloseHandle(process.hThread);
+  if (!started) {
+    CloseHandle(job);
+    throw std::runtime_error("cannot start " + run.argv[0] + ": " + system_message(error));
+  }
   process_ = reinterpret_cast<intptr_t>(process.hProcess);
+  if (!AssignProcessToJobObject(job, process.hProcess)) {
+    const std::string why = system_message(GetLastError());
+    TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(job);
+    throw std::runtime_error("cannot put " + run.argv[0] + " in a job: " + why);
+  }
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
 }
 
 RunningProgram::~RunningProgram() {
   const HANDLE process = reinterpret_cast<HANDLE>(process_);
-  if (!done_) {
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, 10000);
-  }
+  const HANDLE job = reinterpret_cast<HANDLE>(job_);
+  end_job(job);
+  CloseHandle(job);
   CloseHandle(process);
   close_output_pipe();
   DeleteFileW(widen(out_path_).c_str());
@@ -128,10 +179,9 @@ ProgramResult RunningProgram::wait(double deadline_seconds, double) {
   const HANDLE process = reinterpret_cast<HANDLE>(process_);
   const DWORD deadline_ms = static_cast<DWORD>(deadline_seconds * 1000);
   const ULONGLONG deadline = GetTickCount64() + deadline_ms;
+  const HANDLE job = reinterpret_cast<HANDLE>(job_);
   const auto fail = [&](const std::string& what) {
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, 10000);
-    done_ = true;
+    end_job(job);
     throw std::runtime_error(what + " within " + std::to_string(deadline_seconds) + " s");
   };
   std::string piped;
@@ -161,12 +211,17 @@ ProgramResult RunningProgram::wait(double deadline_seconds, double) {
   if (WaitForSingleObject(process, now >= deadline ? 0 : static_cast<DWORD>(deadline - now)) !=
       WAIT_OBJECT_0)
     fail("the program did not end");
-  done_ = true;
   DWORD status = 0;
   GetExitCodeProcess(process, &status);
   ProgramResult result;
   result.exit_status = static_cast<int>(status);
-  result.out = piped_ ? piped : read_file(out_path_);
+  const int pid = static_cast<int>(GetProcessId(process));
+  for (const int left : processes_in(job)) {
+    if (left != pid)
+      result.left_running.push_back(left);
+  }
+  end_job(job);
+  result.out = piped_ ? piped : output_read_back_ ? read_file(out_path_) : "";
   result.err = read_file(err_path_);
   return result;
 }

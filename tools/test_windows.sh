@@ -14,7 +14,7 @@ WINEPREFIX=$(mktemp -d /tmp/orvane-wine.XXXXXX)
 export WINEDEBUG=-all
 logs=$(mktemp -d /tmp/orvane-wine-logs.XXXXXX)
 # Make the prefix and let Wine finish setting it up before any test runs.
-wine wineboot --init >/dev/null 2>&1 </dev/null
+timeout 120 wine wineboot --init >/dev/null 2>&1 </dev/null
 timeout 120 wineserver --wait || true
 # The Wine server outlives the programs and keeps the pipes of whoever
 # started it: start it here, away from any pipe, and stop it at the end.
@@ -25,8 +25,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Files in the source tree that git does not know, and does not ignore.
+untracked_files() {
+  git ls-files --others --exclude-standard 2>/dev/null | sort
+}
+untracked_before=$(untracked_files)
+
 passed=0
 failed=0
+# Programs of this Wine prefix that show a folder and are still running
+# (the shell's own desktop process, "explorer.exe /desktop", ends with the
+# last program). Every test ends what it started: none may be left.
+leftover_windows() {
+  local process
+  for process in /proc/[0-9]*; do
+    tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    tr '\0' ' ' 2>/dev/null <"$process/cmdline" | grep -i 'explorer\.exe' | grep -v '/desktop' || true
+  done
+}
 # Runs one test program under Wine with its output going to a file, never
 # a pipe (programs that the Windows shell starts may keep a pipe open).
 run_suite() {
@@ -35,6 +51,12 @@ run_suite() {
   local status=0
   timeout 900 wine "$@" >"$logs/$name.txt" 2>&1 </dev/null || status=$?
   cat "$logs/$name.txt"
+  local left
+  left=$(leftover_windows)
+  if [[ -n $left ]]; then
+    echo "windows $name left running: $left"
+    [[ $status -ne 0 ]] || status=1
+  fi
   if [[ $status -eq 0 ]]; then
     passed=$((passed + 1))
     echo "windows $name: passed"
@@ -47,41 +69,47 @@ run_suite() {
 run_suite unit build-win/test/orvane_unit_tests.exe
 run_suite process build-win/test/orvane_process_tests.exe
 
-# Wine delivers Ctrl+C only on a console that is a terminal: run that test
-# again on a pseudo-terminal, and require that it ran rather than skipped.
-# The report is named relative to the logs folder, its working folder, so
-# that no path goes through two quotings (a Windows path whose backslashes a
-# shell ate once named a file in the source tree).
-ctrl_c_xml="$logs/ctrl-c.xml"
+# Wine gives a program a console (and delivers Ctrl+C) only on a terminal:
+# run the tests that need one again on a pseudo-terminal, and require that
+# each ran rather than skipped. The report is named relative to the logs
+# folder, its working folder, so that no path goes through two quotings (a
+# Windows path whose backslashes a shell ate once named a file in the
+# source tree).
+console_xml="$logs/console.xml"
 status=0
 (cd "$logs" && timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
-  --gtest_filter='*CtrlC*' --gtest_output=xml:ctrl-c.xml" ctrl-c.txt >/dev/null 2>&1 </dev/null) ||
-  status=$?
-if [[ $status -eq 0 ]] && grep -q 'result="completed"' "$ctrl_c_xml" &&
-   ! grep -q '<failure' "$ctrl_c_xml"; then
+  --gtest_filter='*CtrlC*:*ConsoleTitle*' --gtest_output=xml:console.xml" console.txt \
+  >/dev/null 2>&1 </dev/null) || status=$?
+left=$(leftover_windows)
+if [[ $status -eq 0 && -z $left ]] && grep -q 'result="completed"' "$console_xml" &&
+   ! grep -q -e 'result="skipped"' -e '<failure' "$console_xml"; then
   passed=$((passed + 1))
-  echo "windows ctrl-c: passed"
+  echo "windows console: passed"
 else
   failed=$((failed + 1))
-  echo "windows ctrl-c: FAILED (status $status)"
-  cat "$ctrl_c_xml" "$logs/ctrl-c.txt" 2>/dev/null || true
+  echo "windows console: FAILED (status $status)${left:+, left running: $left}"
+  cat "$console_xml" "$logs/console.txt" 2>/dev/null || true
 fi
 
-# The zip users get: orvane.exe and its README, nothing else.
+# The zip users get: orvane.exe and its README in Japanese and English,
+# nothing else.
 (cd build-win && cpack -G ZIP >/dev/null)
 zip_file=build-win/orvane-$(sed -n 's/^project(orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows-x64.zip
-if python3 - "$zip_file" <<'PY'
-import sys, zipfile
-names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
-print(sys.argv[1], names)
-sys.exit(names != ["README.txt", "orvane.exe"])
-PY
-then
+if python3 tools/check_windows_zip.py "$zip_file"; then
   passed=$((passed + 1))
   echo "windows zip: passed"
 else
   failed=$((failed + 1))
   echo "windows zip: FAILED"
+fi
+
+# Nothing may land in the source tree (a report named after a mangled
+# Windows path once did).
+stray=$(comm -13 <(echo "$untracked_before") <(untracked_files))
+if [[ -n $stray ]]; then
+  failed=$((failed + 1))
+  echo "windows tests left files in the source tree:"
+  echo "$stray"
 fi
 
 echo "$passed passed, $failed failed"

@@ -1,0 +1,48 @@
+// Windows handles: closed when they go out of scope, and written whole,
+// bytes to files and pipes, UTF-16 text to consoles.
+#ifndef ORVANE_HANDLE_WIN_H_
+#define ORVANE_HANDLE_WIN_H_
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string_view>
+
+/// Owns a handle and closes it when it goes out of scope. Holds nothing
+/// when empty; both nullptr and INVALID_HANDLE_VALUE count as empty.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~OwnedHandle() { reset(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  /// Closes the one held, if any, and holds `handle` instead.
+  void reset(HANDLE handle = nullptr);
+
+ private:
+  HANDLE handle_;
+};
+
+/// Writes all of `bytes` to `handle`, going on after short writes; a
+/// non-blocking pipe that is full is waited on, so that nothing is
+/// dropped. Returns 0, or the error of the failure.
+DWORD write_all(HANDLE handle, std::string_view bytes);
+
+/// Writes all of `text` to the console `console` with WriteConsoleW, in
+/// pieces of console_piece() units. If the console refuses a piece, the
+/// rest goes out as UTF-8 bytes through write_all. Returns 0, or the error
+/// of the failure.
+DWORD write_console(HANDLE console, std::wstring_view text);
+
+/// The most UTF-16 units one console write is given. Up to Windows 7 a
+/// console write goes through a 64 KiB buffer and fails beyond it.
+inline constexpr size_t kConsolePiece = 8192;
+
+/// How many units of `text` the next console write takes: all of it up to
+/// kConsolePiece, one fewer where that would part a surrogate pair.
+size_t console_piece(std::wstring_view text);
+
+#endif  // ORVANE_HANDLE_WIN_H_

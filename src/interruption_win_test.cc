@@ -1,0 +1,98 @@
+// Tests of the console handler with a real engine stand-in, in this
+// process: the handler is called directly, with events that a console
+// under Wine cannot be made to send, at moments a test could not hit.
+#include "interruption.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "child_process.h"
+#include "file_system.h"
+#include "interruption_win.h"
+#include "orvane_fixture.h"
+#include "wide_text_win.h"
+
+namespace {
+
+// The engine stand-in logs to the fixture's log, and works in the
+// fixture's working folder, never in the one the suite started in.
+class ConsoleHandlerTest : public OrvaneTest {
+ protected:
+  ConsoleHandlerTest() : start_folder_(current_directory()) {
+    SetEnvironmentVariableW(L"ORVANE_TEST_ENGINE_LOG", widen(engine_log()).c_str());
+    change_directory(work_.path());
+  }
+  ~ConsoleHandlerTest() override {
+    change_directory(start_folder_);
+    SetEnvironmentVariableW(L"ORVANE_TEST_ENGINE_LOG", nullptr);
+  }
+
+  std::vector<std::string> engine(const std::string& url) const {
+    return {full_path(STAND_IN_DIR) + "\\yt-dlp.exe", url};
+  }
+
+ private:
+  std::string start_folder_;
+};
+
+}  // namespace
+
+// Each wait() below ends, at the latest, when the stand-in's minute of
+// sleep is over.
+
+TEST_F(ConsoleHandlerTest, AStopEndsTheEngineThatMissedItOrWentOnAfterIt) {
+  const struct {
+    std::string name;
+    int stops_before_start;  // recorded before the engine could run
+    int stops_while_running;
+    size_t starts;  // records the engine logged
+  } cases[] = {
+      // It would never hear of the stop: it must not run at all.
+      {"a stop before the engine runs", 1, 0, 0},
+      // The engine heard of the first and went on.
+      {"a second stop", 0, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(engine_log(), "", false);
+    const StopWatch watch;
+    for (int i = 0; i < c.stops_before_start; ++i)
+      EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
+    ChildProcess child(engine("https://v.example/sleep"));
+    if (c.stops_while_running > 0) {
+      ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+      for (int i = 0; i < c.stops_while_running; ++i)
+        EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
+    }
+    EXPECT_EQ(child.wait(), ChildExit::kInterrupted);
+    EXPECT_EQ(engine_calls().size(), c.starts);
+    EXPECT_TRUE(engine_log_lines("woke").empty());
+  }
+}
+
+TEST_F(ConsoleHandlerTest, TheConsoleClosingWaitsForTheEngineToEnd) {
+  // Windows ends this program once the handler returns, and the engine's
+  // job with it: the engine, which ends a second after it started, must
+  // have ended by then.
+  const StopWatch watch;
+  ChildProcess child(engine("https://v.example/nap"));
+  ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never started";
+  EXPECT_TRUE(handle_console_event(CTRL_CLOSE_EVENT));
+  EXPECT_FALSE(engine_log_lines("woke").empty()) << "the engine was still running";
+  EXPECT_EQ(child.wait(), ChildExit::kInterrupted);
+  EXPECT_EQ(interruption().what(), std::string("interrupted: the console is closing"));
+}
+
+TEST_F(ConsoleHandlerTest, EventsTakeTheDefaultCourseOutsideTheWatchUnlessAStopCame) {
+  // Outside the watch the program ends as it would without a handler; once
+  // a stop is being reported, a later event must not end it silently.
+  { const StopWatch watch_without_stops; }
+  EXPECT_FALSE(handle_console_event(CTRL_C_EVENT));
+  {
+    const StopWatch watch;
+    EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
+  }
+  EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
+  EXPECT_TRUE(stop_requested());
+}

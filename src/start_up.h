@@ -1,0 +1,11 @@
+// What the program sets up for itself before anything else runs.
+#ifndef ORVANE_START_UP_H_
+#define ORVANE_START_UP_H_
+
+/// Called first thing in main. On Windows, DLLs are loaded from the system
+/// folder only (the working folder becomes the download folder, which holds
+/// downloaded files), and the console handler is installed: it takes the
+/// default course until a StopWatch starts. Nothing on POSIX.
+void prepare_process();
+
+#endif  // ORVANE_START_UP_H_
