@@ -10,8 +10,8 @@ struct RunError : std::runtime_error {
       : std::runtime_error(what_failed + ": " + why) {}
 };
 
-/// A user's interruption (Ctrl+C, or a request to terminate) while the
-/// engine ran; it ends the run with `exit_status`.
+/// A user's stop (Ctrl+C, or a request to terminate) during the batch; it
+/// ends the run with `exit_status` (see interruption.h).
 struct Interrupted : std::runtime_error {
   Interrupted(const std::string& description, int exit_status)
       : std::runtime_error(description), exit_status(exit_status) {}
