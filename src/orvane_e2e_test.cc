@@ -297,3 +297,16 @@ TEST_F(RealEngineTest, CtrlCInASlowDownloadEndsTheRunAndEveryProcess) {
     clear_logs_and_downloads();
   }
 }
+
+TEST_F(RealEngineTest, ARunThatDownloadsNothingStartsNoPython) {
+  write_list(base_url_ + "/video.mp4\n");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"mp4"}}) {
+    ProgramRun run = program("MP4");
+    run.argv.resize(1);
+    run.argv.insert(run.argv.end(), args.begin(), args.end());
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(pythons_started(), 0u);
+  }
+}
