@@ -20,6 +20,9 @@ inline constexpr char kPathSeparator = '/';
 inline constexpr char kPathListSeparator = ':';
 #endif
 
+/// A size limit as messages give it: "128 MiB".
+inline std::string mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
 /// The whole content of a file, as bytes. A file of more than `max_size`
 /// bytes is an error ("larger than N MiB"), found before it is all read.
 std::string read_file(const std::string& path, size_t max_size = SIZE_MAX);

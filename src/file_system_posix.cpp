@@ -22,9 +22,7 @@ namespace {
   throw RunError(what_failed, std::strerror(error));
 }
 
-std::string larger_than(size_t max_size) {
-  return "larger than " + std::to_string(max_size >> 20) + " MiB";
-}
+std::string larger_than(size_t max_size) { return "larger than " + mebibytes(max_size); }
 
 }  // namespace
 

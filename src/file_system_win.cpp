@@ -31,7 +31,7 @@ std::string read_file(const std::string& path, size_t max_size) {
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file)
     fail(what);
-  const std::string larger_than = "larger than " + std::to_string(max_size >> 20) + " MiB";
+  const std::string larger_than = "larger than " + mebibytes(max_size);
   std::string content;
   LARGE_INTEGER size;
   if (GetFileSizeEx(file.get(), &size)) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-std::string mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
 // Where the line that starts at `start` ends: at its CR or LF, or at `end`.
 size_t line_end(const std::string& bytes, size_t start, size_t end) {
   const char* const data = bytes.data();
