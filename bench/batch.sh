@@ -8,19 +8,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-$PWD/build-bench}
+source test/media_server.sh
 work=$(mktemp -d)
-server_pid=
 cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  stop_media_server
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-python3 test/media_server.py "$work/port" &
-server_pid=$!
-for _ in $(seq 100); do [[ -s "$work/port" ]] && break; sleep 0.1; done
-[[ -s "$work/port" ]] || { echo "the media server did not start" >&2; exit 1; }
-port=$(cat "$work/port")
+start_media_server "$work"
+port=$media_server_port
 
 mkdir -p "$work/home/Desktop" "$work/run" "$work/tools"
 cp "$bin/stand-ins/xdg-open" "$work/tools/"  # no desktop here: a stand-in shows the folder

@@ -14,28 +14,19 @@ deb=$(ls build/orvane_*_amd64.deb)
 echo "built $deb"
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "./$deb" >/dev/null
 
+source test/media_server.sh
 tmp=$(mktemp -d)
-server_pid=
 cleanup() {
-  if [[ -n "$server_pid" ]]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  stop_media_server
   rm -rf "$tmp"
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y orvane >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
-python3 test/media_server.py "$tmp/port" &
-server_pid=$!
-for _ in $(seq 100); do  # up to 10 s
-  [[ -s "$tmp/port" ]] && break
-  sleep 0.1
-done
-[[ -s "$tmp/port" ]] || { echo "package: FAILED: the media server did not start"; exit 1; }
+start_media_server "$tmp" || { echo "package: FAILED"; exit 1; }
 mkdir -p "$tmp/home/Desktop" "$tmp/work" "$tmp/tools"
 cp build/stand-ins/xdg-open "$tmp/tools/"  # no desktop here: a stand-in shows the folder
-printf 'http://127.0.0.1:%s/video.mp4\r\n' "$(cat "$tmp/port")" > "$tmp/work/youtube_url.txt"
+printf 'http://127.0.0.1:%s/video.mp4\r\n' "$media_server_port" > "$tmp/work/youtube_url.txt"
 
 status=0
 (cd "$tmp/work" && HOME="$tmp/home" PATH="$tmp/tools:/usr/bin:/bin" \
