@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds the .deb from the build folder, installs it with apt, and runs the
-# installed orvane once: MP4 from a local media server through the yt-dlp
-# package it depends on. Checks that both man pages, English and Japanese,
-# are installed. Removes the package again at the end.
+# Builds the .deb from the build folder named by $1 (default: build), installs
+# it with apt, and runs the installed orvane once: MP4 from a local media
+# server through the yt-dlp package it depends on. Checks that both man
+# pages, English and Japanese, are installed. Removes the package again at
+# the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 
-cmake --build build
-(cd build && cpack -G DEB >/dev/null)
-deb=$(ls build/orvane_*_amd64.deb)
+build=${1:-build}
+cmake --build "$build"
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/orvane_*_amd64.deb)
 echo "built $deb"
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "./$deb" >/dev/null
 
@@ -25,7 +27,7 @@ trap cleanup EXIT
 
 start_media_server "$tmp" || { echo "package: FAILED"; exit 1; }
 mkdir -p "$tmp/home/Desktop" "$tmp/work" "$tmp/tools"
-cp build/stand-ins/xdg-open "$tmp/tools/"  # no desktop here: a stand-in shows the folder
+cp "$build"/stand-ins/xdg-open "$tmp/tools/"  # no desktop here: a stand-in shows the folder
 printf 'http://127.0.0.1:%s/video.mp4\r\n' "$media_server_port" > "$tmp/work/youtube_url.txt"
 
 status=0
