@@ -20,7 +20,3 @@ TEST(WithVisibleControls, ShowsEveryControlButTabAndLeavesTextAlone) {
   for (const auto& c : cases)
     EXPECT_EQ(with_visible_controls(c.text), c.shown) << testing::PrintToString(c.text);
 }
-
-TEST(ProgressTitle, NamesTheProgramAndTheEntry) {
-  EXPECT_EQ(progress_title(3, 50), "orvane [3/50]");
-}

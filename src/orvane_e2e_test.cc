@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "expected_output.h"
 #include "file_system.h"
+#include "media_server.h"
 #include "run_program.h"
 #include "temp_folder.h"
 
@@ -24,19 +25,6 @@ const char kSystemPath[] = "/usr/bin:/bin";
 bool file_exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
-}
-
-void make_executable(const std::string& path, const std::string& content) {
-  write_file(path, content, false);
-  chmod(path.c_str(), 0755);
-}
-
-std::string read_or_empty(const std::string& path) {
-  try {
-    return read_file(path);
-  } catch (const std::exception&) {
-    return "";
-  }
 }
 
 // The children of process `parent` whose command line holds `needle`.
@@ -86,12 +74,7 @@ class RealEngineTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(find_on_path("yt-dlp")) << "yt-dlp must be installed for these tests";
-    ProgramRun server;
-    server.argv = {"/usr/bin/python3", MEDIA_SERVER, logs_ / "port"};
-    server.working_folder = logs_.path();
-    server_ = std::make_unique<RunningProgram>(server);
-    ASSERT_TRUE(wait_until([&] { return file_exists(logs_ / "port"); })) << "no media server";
-    base_url_ = "http://127.0.0.1:" + read_file(logs_ / "port");
+    base_url_ = server_.url();
 
     create_directory(home_ / "Desktop");
     // PATH: the desktop opener's stand-in, then the system with the real
@@ -143,7 +126,7 @@ class RealEngineTest : public testing::Test {
   }
 
   TempFolder logs_, home_, work_, tools_, python_hook_;
-  std::unique_ptr<RunningProgram> server_;
+  MediaServer server_;
   std::string base_url_;
 };
 
@@ -237,12 +220,8 @@ TEST_F(RealEngineTest, AHelperKilledBetweenEntriesFailsOneEntryAndANewOneServesT
   RunningProgram running(run);
   // Once the first outcome line is out, the helper waits for what comes.
   std::string out;
-  ASSERT_TRUE(wait_until([&] {
-    char buffer[4096];
-    const ssize_t got = read(running.output_pipe(), buffer, sizeof buffer);
-    if (got > 0)
-      out.append(buffer, static_cast<size_t>(got));
-    return out.find(kDone) != std::string::npos || got <= 0;
+  ASSERT_TRUE(read_until(running.output_pipe(), &out, [](const std::string& read) {
+    return read.find(kDone) != std::string::npos;
   }));
   const std::vector<int> helpers = children_with(running.pid(), "CHANNEL_FD");
   ASSERT_EQ(helpers.size(), 1u);

@@ -19,11 +19,6 @@ namespace {
 
 bool process_exists(int pid) { return pid > 0 && kill(pid, 0) == 0; }
 
-void make_executable(const std::string& path, const std::string& content) {
-  write_file(path, content, false);
-  chmod(path.c_str(), 0755);
-}
-
 // A copy of a stand-in, made executable.
 void copy_stand_in(const std::string& name, const std::string& to) {
   make_executable(to, read_file(std::string(STAND_IN_DIR) + "/" + name));
@@ -197,23 +192,18 @@ TEST_F(OrvaneTest, OutputThatCannotBeWrittenStopsTheRun) {
 }
 
 TEST_F(OrvaneTest, ANonBlockingOutputWithASlowReaderLosesNothing) {
-  const std::vector<std::string> entries(3000, "https://v.example/instant");
+  // Each header is larger than a pipe holds (64 KiB), and the reader pauses
+  // after each read: orvane's writes find the pipe full again and again.
+  std::vector<std::string> entries;
+  for (const char fill : {'a', 'b', 'c'})
+    entries.push_back("https://v.example/" + std::string(100 * 1024, fill));
   write_entries(entries);
   ProgramRun run = program({"MP4"});
   run.output = ProgramRun::Output::kPipe;
   run.nonblocking_output = true;
   RunningProgram running(run);
-  // Read a little at a time, so that the pipe is full most of the while.
   std::string out;
-  const int pipe = running.output_pipe();
-  ASSERT_TRUE(wait_until([&] {
-    char buffer[4096];
-    const ssize_t got = read(pipe, buffer, sizeof buffer);
-    if (got > 0)
-      out.append(buffer, static_cast<size_t>(got));
-    usleep(2000);
-    return got == 0;
-  }, kProgramDeadlineSeconds));
+  ASSERT_TRUE(read_until(running.output_pipe(), &out, nullptr, kProgramDeadlineSeconds, 20));
   running.close_output_pipe();
   const ProgramResult result = running.wait();
 
@@ -229,20 +219,21 @@ TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
   const struct {
     std::string engine;    // how the stand-in behaves
     int signal;
-    int times;
+    bool twice;
     bool whole_group;      // as Ctrl+C in a terminal does
     int exit_status;
     std::string report;
   } cases[] = {
-      {"sleep", SIGINT, 1, true, 130, "orvane: interrupted (SIGINT)"},
-      {"sleep-grandchild", SIGTERM, 1, false, 143,
+      {"sleep", SIGINT, false, true, 130, "orvane: interrupted (SIGINT)"},
+      {"sleep-grandchild", SIGTERM, false, false, 143,
        "orvane: interrupted: asked to terminate (SIGTERM)"},
-      {"sleep-grandchild", SIGHUP, 1, false, 129,
+      {"sleep-grandchild", SIGHUP, false, false, 129,
        "orvane: interrupted: the terminal went away (SIGHUP)"},
       // An engine that is stopped must still be reached.
-      {"sleep-halt", SIGTERM, 1, false, 143, "orvane: interrupted: asked to terminate (SIGTERM)"},
-      // One that ignores the first Ctrl+C is killed by the second.
-      {"sleep-grandchild-stubborn", SIGINT, 2, true, 130, "orvane: interrupted (SIGINT)"},
+      {"sleep-halt", SIGTERM, false, false, 143,
+       "orvane: interrupted: asked to terminate (SIGTERM)"},
+      // One that ignores the first SIGINT is killed by the second.
+      {"sleep-grandchild-stubborn", SIGINT, true, true, 130, "orvane: interrupted (SIGINT)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.engine + " " + c.report);
@@ -255,10 +246,14 @@ TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
     ASSERT_NE(engine, 0) << "the engine never slept";
     const int grandchild =
         c.engine.find("grandchild") != std::string::npos ? wait_for_engine_log("grandchild") : 0;
-    for (int i = 0; i < c.times; ++i) {
-      kill(c.whole_group ? -running.pid() : running.pid(), c.signal);
-      usleep(100 * 1000);
+    if (c.twice) {
+      // The first goes to orvane alone, which passes it on: once the engine
+      // says it got one, orvane has seen the first, and the second cannot
+      // merge with it.
+      kill(running.pid(), c.signal);
+      ASSERT_NE(wait_for_engine_log("signalled"), 0) << "the first stop never reached the engine";
     }
+    kill(c.whole_group ? -running.pid() : running.pid(), c.signal);
     const ProgramResult result = running.wait();
 
     EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
@@ -300,9 +295,7 @@ TEST_F(OrvaneTest, AStopBetweenDownloadsStartsNoFurtherEngine) {
   }
   kill(running.pid(), SIGTERM);
   std::string out;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<size_t>(got));
+  EXPECT_TRUE(read_until(pipe_ends[0], &out, nullptr)) << "the output never ended";
   close(pipe_ends[0]);
   const ProgramResult result = running.wait();
 
@@ -376,28 +369,15 @@ TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
 }
 
 TEST_F(OrvaneTest, AListTooLargeIsRefusedBeforeAnythingIsMade) {
-  const struct {
-    std::string name;
-    std::function<void(const std::string&)> make;
-  } cases[] = {
-      // Sparse: its size says it all.
-      {"128 MiB and a byte", [](const std::string& path) {
-         write_file(path, "", false);
-         ASSERT_EQ(truncate(path.c_str(), (off_t{128} << 20) + 1), 0);
-       }},
-      // A device that never ends.
-      {"/dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    unlink((work_ / "youtube_url.txt").c_str());
-    c.make(work_ / "youtube_url.txt");
-    const ProgramResult result = run({"MP4"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.out, kBanner);
-    EXPECT_EQ(result.err, "orvane: cannot read youtube_url.txt: larger than 128 MiB" + nl);
-    EXPECT_FALSE(folder_exists(download_folder()));
-  }
+  // Sparse: its size says it all. The reader's limit on a file that never
+  // ends is url_list_test.cc's.
+  write_file(work_ / "youtube_url.txt", "", false);
+  ASSERT_EQ(truncate((work_ / "youtube_url.txt").c_str(), (off_t{128} << 20) + 1), 0);
+  const ProgramResult result = run({"MP4"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, kBanner);
+  EXPECT_EQ(result.err, "orvane: cannot read youtube_url.txt: larger than 128 MiB" + nl);
+  EXPECT_FALSE(folder_exists(download_folder()));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

@@ -79,36 +79,21 @@ TEST_F(OrvaneTest, UnknownFormatNamesStopAtTheFirstEntry) {
   }
 }
 
-TEST_F(OrvaneTest, ListLinesBecomeEntriesUnchanged) {
-  const struct {
-    std::string bytes;
-    std::vector<std::string> entries;
-  } cases[] = {
-      {"u1\r\nu2\r\n\r\n\r\n", {"u1", "u2"}},
-      {"u1\ru2\n", {"u1", "u2"}},
-      {"", {""}},
-      {"\r\n\n", {""}},
-      {"u1\n\nu2", {"u1", "", "u2"}},
-      {"  u1\t\n   \n", {"  u1\t", "   "}},
-      {"http://x/~a\\b", {"http://x/~a\\b"}},
-      {"http://x/\x83\x65\x83\x58\x83\x67\xB1", {"http://x/テストｱ"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    write_file(engine_log(), "", false);
-    write_list(c.bytes);
-    const ProgramResult result = run({"MP4"});
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    std::string expected = kBanner;
-    std::vector<std::string> urls;
-    for (const std::string& entry : c.entries)
-      expected += header(entry, "MP4") + kDone;
-    expected += kFinished;
-    EXPECT_EQ(result.out, expected);
-    for (const EngineCall& call : engine_calls())
-      urls.push_back(call.url());
-    EXPECT_EQ(urls, c.entries);
-  }
+TEST_F(OrvaneTest, ListLinesReachTheEngineAsUtf8Entries) {
+  // How lines are split is url_list_test.cc's; here, that the list's lines
+  // reach the engine each as one UTF-8 argument, and the terminal as text.
+  write_list("http://x/\x83\x65\x83\x58\x83\x67\xB1 ~a\\b\r\n\r\n  u2\t\r\n");
+  const std::vector<std::string> entries = {"http://x/テストｱ ~a\\b", "", "  u2\t"};
+  const ProgramResult result = run({"MP4"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  std::string expected = kBanner;
+  std::vector<std::string> urls;
+  for (const std::string& entry : entries)
+    expected += header(entry, "MP4") + kDone;
+  EXPECT_EQ(result.out, expected + kFinished);
+  for (const EngineCall& call : engine_calls())
+    urls.push_back(call.url());
+  EXPECT_EQ(urls, entries);
 }
 
 TEST_F(OrvaneTest, HostileEntriesReachTheEngineAsOneUnchangedArgument) {

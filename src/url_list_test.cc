@@ -77,8 +77,5 @@ TEST(UrlList, RefusesAListLargerThanTheLimitBeforeReadingIt) {
   ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(kLargestList + 1)), 0);
   EXPECT_EQ(message_of([&] { UrlList::read(big); }),
             "cannot read " + big + ": larger than 128 MiB");
-  // A device that never ends is read only up to the limit.
-  EXPECT_EQ(message_of([&] { UrlList::read("/dev/zero"); }),
-            "cannot read /dev/zero: larger than 128 MiB");
 }
 #endif

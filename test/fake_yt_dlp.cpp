@@ -12,7 +12,8 @@
 //                    and on POSIX, if it also holds
 //                      "grandchild"  first starts a child that logs
 //                                    "grandchild <pid>" and sleeps a minute
-//                      "stubborn"    first ignores SIGINT, SIGTERM and SIGHUP
+//                      "stubborn"    first ignores SIGINT, SIGTERM and SIGHUP,
+//                                    and logs "signalled <pid>" once one came
 //                      "halt"        stops itself (SIGSTOP) instead of sleeping
 //                    On Windows a console event ends it with status
 //                    STATUS_CONTROL_C_EXIT, as it ends a console program by
@@ -66,6 +67,9 @@ BOOL WINAPI end_on_console_event(DWORD) {
 #else
 #include <csignal>
 #include <unistd.h>
+
+volatile sig_atomic_t g_signalled = 0;  // a stubborn engine got a stop signal
+void note_signal(int) { g_signalled = 1; }
 #endif
 
 namespace {
@@ -133,7 +137,7 @@ int main(int argc, char** argv) {
 #else
     if (url.find("stubborn") != std::string::npos) {
       for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        signal(signal_number, SIG_IGN);
+        signal(signal_number, note_signal);
     }
     if (url.find("grandchild") != std::string::npos && fork() == 0) {
       log("grandchild " + std::to_string(getpid()));
@@ -147,6 +151,14 @@ int main(int argc, char** argv) {
     }
 #endif
     log("sleeping " + pid);
+#ifndef _WIN32
+    if (url.find("stubborn") != std::string::npos) {
+      for (int i = 0; i < 6000 && g_signalled == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (g_signalled != 0)
+        log("signalled " + pid);
+    }
+#endif
     std::this_thread::sleep_for(std::chrono::seconds(60));
     log("woke " + pid);
     return 0;

@@ -97,11 +97,3 @@ std::vector<std::string> OrvaneTest::opened_folders() const {
   }
   return folders;
 }
-
-std::string OrvaneTest::read_or_empty(const std::string& path) {
-  try {
-    return read_file(path);
-  } catch (const std::exception&) {
-    return "";
-  }
-}

@@ -57,8 +57,6 @@ class OrvaneTest : public testing::Test {
   int wait_for_engine_log(const std::string& word) const;
   std::vector<std::string> opened_folders() const;
 
-  static std::string read_or_empty(const std::string& path);
-
   TempFolder home_;
   TempFolder work_;
   TempFolder logs_;

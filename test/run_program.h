@@ -100,6 +100,14 @@ ProgramResult run_program(const ProgramRun& run);
 /// by (false).
 bool wait_until(const std::function<bool()>& ready, double seconds = 20);
 
+/// Reads `fd` into `*out` until `enough(*out)` holds, or without `enough`
+/// until the end of the stream, and returns true; returns false if the
+/// stream ends first or `seconds` go by. Each read waits in poll() for the
+/// time left. With `pause_ms`, it pauses that long after each read (of 16
+/// KiB at most), as a slow reader does (POSIX).
+bool read_until(int fd, std::string* out, const std::function<bool(const std::string&)>& enough,
+                double seconds = 20, int pause_ms = 0);
+
 /// The processes this test process has as children now, but for the
 /// programs it started itself (Linux; empty elsewhere).
 std::vector<int> adopted_processes();

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "file_system.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -104,17 +105,36 @@ bool running(pid_t pid) { return kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOH
 
 }  // namespace
 
+bool read_until(int fd, std::string* out, const std::function<bool(const std::string&)>& enough,
+                double seconds, int pause_ms) {
+  const Clock::time_point deadline = after(seconds);
+  while (!(enough && enough(*out))) {
+    if (Clock::now() >= deadline)
+      return false;
+    pollfd ready = {fd, POLLIN, 0};
+    const int events = poll(&ready, 1, milliseconds_until(deadline));
+    if (events == 0 || (events < 0 && errno != EINTR))
+      return false;
+    if (events < 0)
+      continue;
+    char buffer[16 * 1024];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)  // the end; a terminal's end is EIO
+      return !enough;
+    out->append(buffer, static_cast<size_t>(got));
+    if (pause_ms > 0)
+      usleep(static_cast<useconds_t>(pause_ms) * 1000);
+  }
+  return true;
+}
+
 std::vector<int> adopted_processes() {
   std::vector<int> pids;
 #ifdef __linux__
   std::istringstream children(
-      [] {
-        try {
-          return read_file("/proc/self/task/" + std::to_string(getpid()) + "/children");
-        } catch (const std::exception&) {
-          return std::string();
-        }
-      }());
+      read_or_empty("/proc/self/task/" + std::to_string(getpid()) + "/children"));
   int pid;
   while (children >> pid) {
     if (started_programs().count(pid) == 0)
@@ -204,19 +224,11 @@ ProgramResult RunningProgram::wait(double deadline_seconds, double leftover_pati
   };
 
   std::string piped;
-  while (out_pipe_ >= 0) {
-    pollfd ready = {static_cast<int>(out_pipe_), POLLIN, 0};
-    const int events = poll(&ready, 1, milliseconds_until(deadline));
-    if (events == 0)
+  if (out_pipe_ >= 0) {
+    if (!read_until(static_cast<int>(out_pipe_), &piped, nullptr,
+                    milliseconds_until(deadline) / 1000.0))
       fail("its standard output did not reach its end");
-    if (events < 0)
-      continue;
-    char buffer[4096];
-    const ssize_t got = read(static_cast<int>(out_pipe_), buffer, sizeof buffer);
-    if (got > 0)
-      piped.append(buffer, static_cast<size_t>(got));
-    else if (got == 0 || errno != EINTR)  // a terminal's end is EIO
-      close_output_pipe();
+    close_output_pipe();
   }
   int status = 0;
   for (;;) {

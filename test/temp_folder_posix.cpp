@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_system.h"
+
 TempFolder::TempFolder() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvane-test-XXXXXX";
@@ -46,3 +48,8 @@ bool folder_exists(const std::string& path) {
 }
 
 std::string full_path(const std::string& path) { return path; }
+
+void make_executable(const std::string& path, const std::string& content) {
+  write_file(path, content, false);
+  chmod(path.c_str(), 0755);
+}
