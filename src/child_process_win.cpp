@@ -99,8 +99,8 @@ bool in_a_job() {
 void tell_without_job(const std::string& program) {
   static bool told = false;
   if (!told)
-    print_error("cannot give " + program + " a job of its own: orvane runs in a job that " +
-                "forbids it, so what it starts may outlive orvane");
+    print_error("cannot give " + program + " a job of its own: " + kProgramName +
+                " runs in a job that forbids it, so what it starts may outlive " + kProgramName);
   told = true;
 }
 

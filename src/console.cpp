@@ -32,6 +32,10 @@ std::string with_visible_controls(std::string_view text) {
   return shown;
 }
 
+void print_error(const std::string& message) {
+  print_error_detail(std::string(kProgramName) + ": " + message);
+}
+
 std::string progress_title(size_t current, size_t total) {
   return std::string(kProgramName) + " [" + std::to_string(current) + "/" +
          std::to_string(total) + "]";

@@ -28,10 +28,6 @@ void print_line(const std::string& text) {
     throw RunError("cannot write to standard output", std::strerror(error));
 }
 
-void print_error(const std::string& message) {
-  print_error_detail(std::string(kProgramName) + ": " + message);
-}
-
 void print_error_detail(const std::string& text) {
   write_all(STDERR_FILENO, text + kLineEnd);
 }

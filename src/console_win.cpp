@@ -29,10 +29,6 @@ void print_line(const std::string& text) {
     throw RunError("cannot write to standard output", system_message(error));
 }
 
-void print_error(const std::string& message) {
-  print_error_detail(std::string(kProgramName) + ": " + message);
-}
-
 void print_error_detail(const std::string& text) { write_line(STD_ERROR_HANDLE, text); }
 
 bool output_is_terminal() {

@@ -1,5 +1,9 @@
 // Whole text files in a named encoding: read, written, created empty.
 //
+// This is the module's interface, used by the list reader's fuzzer and by
+// its tests; the batch itself reads youtube_url.txt through UrlList
+// (url_list.h).
+//
 // Encodings: "UTF-8" (also "utf8", "utf-8") and "shift_jis" (also
 // "shift-jis", "sjis"), any case; both strict, so one invalid byte sequence
 // or one character the encoding lacks fails the whole call. Errors are

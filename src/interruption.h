@@ -1,21 +1,35 @@
 // A user's request to stop: Ctrl+C, or on POSIX SIGINT, SIGTERM and SIGHUP;
 // on Windows the console's Ctrl+C, Ctrl+Break and close events.
 //
-// While a StopWatch lives, such a request is recorded, never acted on where
-// it lands; the batch stops at the next point that asks, and a child that
-// is being waited for is stopped and waited out first (see ChildProcess).
+// While a StopHandling lives, such a request is recorded, never acted on
+// where it lands; the batch stops at the next point that asks, and a child
+// that is being waited for is stopped and waited out first (see
+// ChildProcess).
 #ifndef ORVANE_INTERRUPTION_H_
 #define ORVANE_INTERRUPTION_H_
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 #include "error.h"
 
-/// Watches for stop requests while it lives. One at a time.
-class StopWatch {
+/// Records stop requests instead of their default course while it lives.
+/// One at a time.
+class StopHandling {
  public:
-  StopWatch();
-  ~StopWatch();
-  StopWatch(const StopWatch&) = delete;
-  StopWatch& operator=(const StopWatch&) = delete;
+  StopHandling();
+  ~StopHandling();
+  StopHandling(const StopHandling&) = delete;
+  StopHandling& operator=(const StopHandling&) = delete;
+
+#ifndef _WIN32
+ private:
+  friend Interrupted interruption();
+  static StopHandling* active_;
+  struct sigaction saved_actions_[3];  // SIGINT's, SIGHUP's and SIGTERM's before
+  bool answered_ = false;  // interruption() made the stop the error that ends the run
+#endif
 };
 
 /// True once a stop has been requested.

@@ -16,7 +16,6 @@ volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_count = 0;
 volatile sig_atomic_t g_from_terminal = 0;
 volatile sig_atomic_t g_waiting = 0;
-bool g_answered = false;
 int g_wakeup[2] = {-1, -1};
 
 void wake_up() {
@@ -48,8 +47,6 @@ void record_stop(int signal_number, siginfo_t* info, void*) {
 }
 
 void note_child_exit(int) { wake_up(); }
-
-struct sigaction g_old_actions[std::size(kStopSignals)];
 
 }  // namespace
 
@@ -87,12 +84,15 @@ RecordedStop recorded_stop() {
 WaitingForChild::WaitingForChild() { g_waiting = 1; }
 WaitingForChild::~WaitingForChild() { g_waiting = 0; }
 
-StopWatch::StopWatch() {
+StopHandling* StopHandling::active_ = nullptr;
+
+StopHandling::StopHandling() {
+  static_assert(std::size(kStopSignals) == sizeof saved_actions_ / sizeof saved_actions_[0]);
+  active_ = this;
   wakeup_descriptor();
   g_signal = 0;
   g_count = 0;
   g_from_terminal = 0;
-  g_answered = false;
   struct sigaction action = {};
   action.sa_sigaction = record_stop;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
@@ -100,27 +100,29 @@ StopWatch::StopWatch() {
   for (const int signal_number : kStopSignals)
     sigaddset(&action.sa_mask, signal_number);
   for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-    sigaction(kStopSignals[i], nullptr, &g_old_actions[i]);
+    sigaction(kStopSignals[i], nullptr, &saved_actions_[i]);
     // A signal ignored when the program started (a job started with "&"
     // or under nohup) stays ignored, for the engine too.
-    if (g_old_actions[i].sa_handler != SIG_IGN)
+    if (saved_actions_[i].sa_handler != SIG_IGN)
       sigaction(kStopSignals[i], &action, nullptr);
   }
 }
 
-StopWatch::~StopWatch() {
+StopHandling::~StopHandling() {
   for (size_t i = 0; i < std::size(kStopSignals); ++i)
-    sigaction(kStopSignals[i], &g_old_actions[i], nullptr);
+    sigaction(kStopSignals[i], &saved_actions_[i], nullptr);
+  active_ = nullptr;
   // A stop that nothing answered takes the course it would have taken
-  // without the watch.
-  if (g_signal != 0 && !g_answered)
+  // without stop handling.
+  if (g_signal != 0 && !answered_)
     raise(g_signal);
 }
 
 bool stop_requested() { return g_signal != 0; }
 
 Interrupted interruption() {
-  g_answered = true;
+  if (StopHandling::active_ != nullptr)
+    StopHandling::active_->answered_ = true;
   switch (g_signal) {
     case SIGINT:
       return Interrupted("interrupted (SIGINT)", 128 + SIGINT);
@@ -129,9 +131,4 @@ Interrupted interruption() {
     default:
       return Interrupted("interrupted: asked to terminate (SIGTERM)", 128 + SIGTERM);
   }
-}
-
-void stop_if_requested() {
-  if (stop_requested())
-    throw interruption();
 }

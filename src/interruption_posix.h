@@ -1,4 +1,4 @@
-// What the stop watch shares, on POSIX, with the code that waits for child
+// What stop handling shares, on POSIX, with the code that waits for child
 // processes: a descriptor to sleep on, and the signals it recorded.
 #ifndef ORVANE_INTERRUPTION_POSIX_H_
 #define ORVANE_INTERRUPTION_POSIX_H_

@@ -95,14 +95,14 @@ bool wait_for_stop(DWORD milliseconds) {
                                   [] { return g_stops != 0; });
 }
 
-StopWatch::StopWatch() {
+StopHandling::StopHandling() {
   const std::lock_guard<std::mutex> lock(g_mutex);
   g_stops = 0;
   g_first_event = 0;
   g_watching = true;
 }
 
-StopWatch::~StopWatch() {
+StopHandling::~StopHandling() {
   const std::lock_guard<std::mutex> lock(g_mutex);
   g_watching = false;
 }
@@ -124,9 +124,4 @@ Interrupted interruption() {
       return Interrupted("interrupted: the console is closing",
                          static_cast<int>(STATUS_CONTROL_C_EXIT));
   }
-}
-
-void stop_if_requested() {
-  if (stop_requested())
-    throw interruption();
 }

@@ -1,4 +1,4 @@
-// What the stop watch shares, on Windows, with start-up and with the code
+// What stop handling shares, on Windows, with start-up and with the code
 // that runs the engine: the console handler, the engine it ends or waits
 // for, and a wait for a stop that is on its way.
 #ifndef ORVANE_INTERRUPTION_WIN_H_
@@ -6,11 +6,11 @@
 
 #include <windows.h>
 
-/// Installs the console handler, once, at start-up. Until a StopWatch
+/// Installs the console handler, once, at start-up. Until a StopHandling
 /// starts, it leaves every event to the default course: the program ends.
 void install_console_handler();
 
-/// The console handler: while a StopWatch lives, or once a stop has been
+/// The console handler: while a StopHandling lives, or once a stop has been
 /// recorded, it records the event (Ctrl+C, Ctrl+Break, the console
 /// closing) and returns TRUE; otherwise it returns FALSE. For tests, which
 /// cannot make a console send every event, it can be called directly.

@@ -56,7 +56,7 @@ TEST_F(ConsoleHandlerTest, AStopEndsTheEngineThatMissedItOrWentOnAfterIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_file(engine_log(), "", false);
-    const StopWatch watch;
+    const StopHandling handling;
     for (int i = 0; i < c.stops_before_start; ++i)
       EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
     ChildProcess child(engine("https://v.example/sleep"));
@@ -75,7 +75,7 @@ TEST_F(ConsoleHandlerTest, TheConsoleClosingWaitsForTheEngineToEnd) {
   // Windows ends this program once the handler returns, and the engine's
   // job with it: the engine, which ends a second after it started, must
   // have ended by then.
-  const StopWatch watch;
+  const StopHandling handling;
   ChildProcess child(engine("https://v.example/nap"));
   ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never started";
   EXPECT_TRUE(handle_console_event(CTRL_CLOSE_EVENT));
@@ -87,10 +87,10 @@ TEST_F(ConsoleHandlerTest, TheConsoleClosingWaitsForTheEngineToEnd) {
 TEST_F(ConsoleHandlerTest, EventsTakeTheDefaultCourseOutsideTheWatchUnlessAStopCame) {
   // Outside the watch the program ends as it would without a handler; once
   // a stop is being reported, a later event must not end it silently.
-  { const StopWatch watch_without_stops; }
+  { const StopHandling handling_without_stops; }
   EXPECT_FALSE(handle_console_event(CTRL_C_EVENT));
   {
-    const StopWatch watch;
+    const StopHandling handling;
     EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
   }
   EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));

@@ -88,6 +88,9 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
   throw interruption();
 }
 
+// The upper-case names (FORMAT_NAME, DL_FOLD_PASS, YOUTUBE_URL) are the
+// names this program's design gives the run's values, kept so that the two
+// can be read side by side.
 int run_batch(const std::vector<std::string>& args) {
   const std::optional<std::string> engine_path = find_engine();
   if (!engine_path)
@@ -108,7 +111,7 @@ int run_batch(const std::vector<std::string>& args) {
   {
     // From here to the folder being shown, a stop is acted on where the
     // run can stop cleanly.
-    const StopWatch stop_watch;
+    const StopHandling stop_handling;
     ProgressTitle title;
     Engine engine(*engine_path);
     std::vector<bool> failed(youtube_url_list.size());

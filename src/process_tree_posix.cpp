@@ -121,6 +121,7 @@ void end_descendants(int grace_ms) {
   const Clock::time_point give_up_at = kill_at + std::chrono::seconds(3);
   std::set<pid_t> asked;
   for (;;) {
+    // No child's status is kept: the one engine that runs is being ended.
     reap_children(-1, nullptr);
     const std::vector<pid_t> left = descendants();
     if (left.empty() && no_children_left())

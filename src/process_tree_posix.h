@@ -11,7 +11,9 @@ void adopt_orphans(bool adopt);
 
 /// Reaps the children that have ended (adopted orphans among them) without
 /// waiting, except `keep`: that one's status is stored in `*kept_status`,
-/// and true is returned, once it has ended.
+/// and true is returned, once it has ended. Every other child's status is
+/// dropped: this relies on one engine at a time being the only child whose
+/// status matters (the folder opener is started detached).
 bool reap_children(int keep, int* kept_status);
 
 /// Ends every process descended from this one: each is asked to end

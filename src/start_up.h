@@ -5,7 +5,7 @@
 /// Called first thing in main. On Windows, DLLs are loaded from the system
 /// folder only (the working folder becomes the download folder, which holds
 /// downloaded files), and the console handler is installed: it takes the
-/// default course until a StopWatch starts. Nothing on POSIX.
+/// default course until a StopHandling starts. Nothing on POSIX.
 void prepare_process();
 
 #endif  // ORVANE_START_UP_H_

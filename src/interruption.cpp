@@ -1,0 +1,6 @@
+#include "interruption.h"
+
+void stop_if_requested() {
+  if (stop_requested())
+    throw interruption();
+}
