@@ -64,9 +64,8 @@ step "fuzzing" fuzzing
 step "package" tools/test_package.sh "$release"
 step "Windows" tools/test_windows.sh
 
-total=$((passed + ${#failed[@]}))
 for name in "${failed[@]}"; do
   echo "failed: $name"
 done
-echo "$total steps: $passed passed, ${#failed[@]} failed"
+echo "steps: $passed passed, ${#failed[@]} failed"
 [[ ${#failed[@]} -eq 0 ]]
