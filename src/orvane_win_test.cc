@@ -8,6 +8,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 #include "error.h"
 #include "file_system.h"
@@ -256,6 +258,59 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
     EXPECT_EQ(engine_calls().size(), 2u);
     EXPECT_EQ(result.left_running, std::vector<int>{});
   }
+}
+
+TEST_F(OrvaneTest, CtrlCAtAnyMomentStopsTheRunBeforeAnyDownloadEnds) {
+  // The event can land before the engine is resumed, while it attaches to
+  // the console (before its handler is set, when under Wine it ends with
+  // status 0), while it runs, or as it ends. Each engine sleeps a minute
+  // unless it hears the event: one that still runs after the grace was
+  // never stopped. Runs on the pseudo-terminal, like the test above.
+  if (!on_a_console())
+    GTEST_SKIP() << "no console";
+  const OutlivingConsoleEvents outliving;
+  const std::vector<std::string> urls = {"https://v.example/sleep-1", "https://v.example/sleep-2"};
+  write_entries(urls);
+  const std::string stopped = "orvane: interrupted (Ctrl+C)" + nl;
+  int honoured = 0;
+  int went_on_count = 0;
+  for (DWORD delay = 0; delay < 400; delay += 20) {
+    SCOPED_TRACE("Ctrl+C " + std::to_string(delay) + " ms after the banner");
+    write_file(engine_log(), "", false);
+    RunningProgram running(program({"MP4"}));
+    // Counted from the banner: a process that has yet to attach to the
+    // console is not sent the event at all (seen under Wine).
+    ASSERT_TRUE(wait_until([&] { return !running.output_so_far().empty(); }));
+    Sleep(delay);
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    ProgramResult result;
+    try {
+      result = running.wait(15);
+    } catch (const std::runtime_error& error) {
+      result.err = error.what();
+    }
+    const bool went_on = !engine_log_lines("woke").empty() || result.exit_status == -1;
+    went_on_count += went_on;
+    EXPECT_FALSE(went_on) << read_or_empty(engine_log());
+    // Before the batch begins the event takes its default course: the
+    // program ends, having printed at most the banner.
+    const bool before_the_batch = result.err.empty() && result.out == kBanner;
+    const bool reported = static_cast<DWORD>(result.exit_status) == STATUS_CONTROL_C_EXIT &&
+                          result.err == stopped &&
+                          (result.out == kBanner || result.out == kBanner + header(urls[0], "MP4"));
+    honoured += before_the_batch || reported;
+    EXPECT_TRUE(before_the_batch || reported)
+        << "status " << result.exit_status << "\n" << result.out << result.err;
+    EXPECT_EQ(result.left_running, std::vector<int>{});
+    std::printf("Ctrl+C at %3lu ms: status %#lx, %s, engine %s\n", delay,
+                static_cast<unsigned long>(result.exit_status),
+                result.out == kBanner                                 ? "banner"
+                : result.out.find(kDone) != std::string::npos         ? "an outcome line"
+                : result.out.find(header(urls[1], "MP4")) != std::string::npos ? "a second header"
+                                                                        : "a header",
+                engine_calls().empty() ? "never started" : went_on ? "went on" : "stopped");
+  }
+  std::printf("20 runs: %d stops honoured, %d engines went on\n", honoured, went_on_count);
 }
 
 TEST_F(OrvaneTest, TheConsoleTitleShowsTheProgressAndIsTheUsersAgainHoweverTheRunEnds) {

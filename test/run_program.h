@@ -73,6 +73,8 @@ class RunningProgram {
   int output_pipe() const { return static_cast<int>(out_pipe_); }
   /// Closes the read end of the output pipe, as a reader that went away.
   void close_output_pipe();
+  /// What it has written so far to standard output, a file (Windows).
+  std::string output_so_far() const;
 
   /// Waits for its end and reads what it wrote. Throws std::runtime_error,
   /// after killing it, if it has not ended within `deadline_seconds`.

@@ -175,6 +175,8 @@ void RunningProgram::close_output_pipe() {
   out_pipe_ = -1;
 }
 
+std::string RunningProgram::output_so_far() const { return read_file(out_path_); }
+
 ProgramResult RunningProgram::wait(double deadline_seconds, double) {
   const HANDLE process = reinterpret_cast<HANDLE>(process_);
   const DWORD deadline_ms = static_cast<DWORD>(deadline_seconds * 1000);
