@@ -140,6 +140,77 @@ TEST_F(OrvaneTest, OnlyAnExeCountsAsTheEngine) {
   EXPECT_NE(result.err.find("cannot find the download engine"), std::string::npos);
 }
 
+namespace {
+
+// A copy of orvane.exe in `folder`, to plant files beside.
+std::string orvane_in(const TempFolder& folder) {
+  const std::string copy = folder / "orvane.exe";
+  EXPECT_TRUE(CopyFileW(widen(full_path(ORVANE_EXE)).c_str(), widen(copy).c_str(), FALSE));
+  return copy;
+}
+
+}  // namespace
+
+TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
+  // The one on PATH serves instead, and nothing is printed before the
+  // engine is settled.
+  const std::string engine = full_path(STAND_IN_DIR) + "\\yt-dlp.exe";
+  write_list("https://v.example/a\n");
+  const struct {
+    std::string name;
+    std::string content;  // of the file, unless it is a folder
+  } cases[] = {
+      {"an empty file", ""},
+      {"a script", "@echo off\r\necho pwned > pwned.txt\r\n"},
+      {"a folder", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(engine_log(), "", false);
+    TempFolder beside;
+    if (c.name == "a folder")
+      create_directory(beside / "yt-dlp.exe");
+    else
+      write_file(beside / "yt-dlp.exe", c.content, false);
+    ProgramRun run = program({"MP4"});
+    run.argv[0] = orvane_in(beside);
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone + kFinished);
+    const std::vector<EngineCall> calls = engine_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].program, engine);
+  }
+}
+
+TEST_F(OrvaneTest, NoDllBesideOrvaneIsLoaded) {
+  // What a DLL that orvane.exe imports imports in turn is looked for
+  // beside orvane.exe first, before main() can say where to look: under
+  // Wine, shell32 loaded a shcore.dll from there. The list is of names
+  // that Windows and Wine load for a program that shows a folder.
+  const char* const names[] = {
+      "shcore.dll",   "shell32.dll",  "ole32.dll",   "shlwapi.dll",  "combase.dll",
+      "oleaut32.dll", "rpcrt4.dll",   "user32.dll",  "gdi32.dll",    "advapi32.dll",
+      "comctl32.dll", "uxtheme.dll",  "version.dll", "propsys.dll",  "profapi.dll",
+      "userenv.dll",  "cryptbase.dll", "sechost.dll", "winmm.dll",   "dwmapi.dll",
+      "windows.storage.dll", "msvcrt.dll", "ucrtbase.dll", "bcrypt.dll", "imm32.dll",
+  };
+  TempFolder beside;
+  const std::string orvane = orvane_in(beside);
+  for (const char* name : names)
+    ASSERT_TRUE(CopyFileW(widen(full_path(PLANTED_DLL)).c_str(), widen(beside / name).c_str(),
+                          FALSE));
+  const std::string mark = logs_ / "planted.txt";
+  write_list("https://v.example/a\n");
+  ProgramRun run = program({"MP4"});
+  run.argv[0] = orvane;
+  run.environment["ORVANE_TEST_PLANTED_MARK"] = mark;
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(read_or_empty(mark), "");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone + kFinished);
+}
+
 TEST_F(OrvaneTest, TheEngineIsFoundOnlyInFullyQualifiedPathEntriesAndByItsFullName) {
   // Empty and relative PATH entries name the folder orvane starts in. A
   // program planted there (the desktop opener's stand-in, which logs to
