@@ -266,6 +266,45 @@ TEST_F(OrvaneTest, TheEngineGetsOnlyTheStandardHandles) {
   EXPECT_EQ(unhex(probed[0]).find("probe.txt"), std::string::npos) << "the engine holds the file";
 }
 
+TEST_F(OrvaneTest, RedirectedOutputIsInTheAnsiCodePageWhereThatHoldsOrvanesOwnTexts) {
+  // yt-dlp.exe, as any Python program, writes to a file or a pipe in the
+  // ANSI code page: orvane's lines must be in it too, or a log holds two
+  // encodings. Where that code page lacks orvane's own texts (1252), UTF-8
+  // keeps them whole. Under Wine the ANSI code page follows LANG when Wine
+  // starts, and orvane gets this test's: the Windows suite runs this test
+  // again with LANG=ja_JP.UTF-8.
+  const UINT code_page = GetACP();
+  if (code_page != 932 && code_page != 1252)
+    GTEST_SKIP() << "code page " << code_page;
+  const std::string url = "https://v.example/日本語";
+  // The list's 0x8160 is U+301C, WAVE DASH; cp932 has U+FF5E there.
+  const std::string dash = "https://v.example/〜";
+  write_list("https://v.example/\x93\xfa\x96\x7b\x8c\xea\r\nhttps://v.example/\x81\x60\r\n");
+  const std::string utf8 = kBanner + header(url, "MP4") + kDone + header(dash, "MP4") + kDone +
+                           kFinished;
+  const ProgramResult result = run({"MP4"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  if (code_page == 1252) {
+    EXPECT_EQ(result.out, utf8);
+  } else {
+    // Every byte is cp932, and says what orvane meant.
+    const int size = static_cast<int>(result.out.size());
+    std::wstring text(result.out.size(), L'\0');
+    text.resize(static_cast<size_t>(MultiByteToWideChar(
+        932, MB_ERR_INVALID_CHARS, result.out.data(), size, text.data(), size)));
+    ASSERT_FALSE(text.empty()) << "not cp932: " << result.out;
+    const std::wstring before = widen(kBanner + header(url, "MP4") + kDone + "youtube_url: ");
+    EXPECT_EQ(text.substr(0, before.size()), before);
+    const std::wstring after = widen(" " + nl + "フォーマット: MP4" + nl + nl + kDone + kFinished);
+    ASSERT_GE(text.size(), after.size());
+    EXPECT_EQ(text.substr(text.size() - after.size()), after);
+    // Windows' best fit gives 0x8160; Wine's tables lack it and give "?".
+    EXPECT_TRUE(result.out.find("https://v.example/\x81\x60 ") != std::string::npos ||
+                result.out.find("https://v.example/? ") != std::string::npos)
+        << testing::PrintToString(result.out);
+  }
+}
+
 TEST_F(OrvaneTest, TheListIsReadWhileAnotherProgramHoldsItOpen) {
   // An editor that has the list open, for writing or to replace it on save.
   write_list("https://v.example/a\n");
