@@ -305,6 +305,22 @@ TEST_F(OrvaneTest, RedirectedOutputIsInTheAnsiCodePageWhereThatHoldsOrvanesOwnTe
   }
 }
 
+TEST_F(OrvaneTest, WithoutAConsoleTheEngineGetsNoWindow) {
+  // Started from Task Scheduler or a window, orvane has no console; each
+  // engine would otherwise get a console window of its own.
+  write_list("https://v.example/console\n");
+  ProgramRun run = program({"MP4"});
+  run.without_console = true;
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/console", "MP4") + kDone + kFinished);
+  const std::vector<std::string> consoles = engine_log_lines("console");
+  ASSERT_EQ(consoles.size(), 1u);
+  // Alone on a console of its own, which has no window. (Wine without a
+  // display gives no console a window: there this holds without the fix.)
+  EXPECT_EQ(consoles[0], "1 no-window");
+}
+
 TEST_F(OrvaneTest, TheListIsReadWhileAnotherProgramHoldsItOpen) {
   // An editor that has the list open, for writing or to replace it on save.
   write_list("https://v.example/a\n");

@@ -36,6 +36,9 @@ struct ProgramRun {
   bool nonblocking_output = false;
   /// The program starts with SIGPIPE ignored (POSIX).
   bool ignore_sigpipe = false;
+  /// The program starts without a console, as from Task Scheduler or a
+  /// window (Windows).
+  bool without_console = false;
   /// If not 0, the most address space the program may have (POSIX).
   size_t address_space_limit = 0;
 };

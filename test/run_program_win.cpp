@@ -129,7 +129,9 @@ RunningProgram::RunningProgram(const ProgramRun& run)
   std::wstring environment = environment_block(run.environment);
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessW(widen(run.argv[0]).c_str(), command_line.data(), nullptr,
-                                      nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                                      nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
+                                          (run.without_console ? DETACHED_PROCESS : 0),
                                       environment.data(), widen(run.working_folder).c_str(),
                                       &startup, &process);
   const DWORD error = GetLastError();
