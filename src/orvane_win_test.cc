@@ -439,6 +439,24 @@ TEST_F(OrvaneTest, CtrlCAtAnyMomentStopsTheRunBeforeAnyDownloadEnds) {
   std::printf("20 runs: %d stops honoured, %d engines went on\n", honoured, went_on_count);
 }
 
+TEST_F(OrvaneTest, CtrlCAsTheFolderIsShownStopsTheRunWithoutTheFinalMessage) {
+  // After the last outcome line come the summary and the shell's opening
+  // of the folder (under Wine, the start of a file manager): a stop there
+  // is reported, and the final message is not printed. Runs on the
+  // pseudo-terminal, like the tests above.
+  if (!on_a_console())
+    GTEST_SKIP() << "no console";
+  const OutlivingConsoleEvents outliving;
+  write_list("https://v.example/a\n");
+  RunningProgram running(program({"MP4"}));
+  ASSERT_TRUE(wait_until([&] { return running.output_so_far().find(kDone) != std::string::npos; }));
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  const ProgramResult result = running.wait();
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
+  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+}
+
 TEST_F(OrvaneTest, TheConsoleTitleShowsTheProgressAndIsTheUsersAgainHoweverTheRunEnds) {
   // Under Wine a console is there only on a terminal: the Windows suite
   // runs this test again under a pseudo-terminal.
