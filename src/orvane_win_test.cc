@@ -430,7 +430,8 @@ TEST_F(OrvaneTest, CtrlCAtAnyMomentStopsTheRunBeforeAnyDownloadEnds) {
     EXPECT_EQ(result.left_running, std::vector<int>{});
     std::printf("Ctrl+C at %3lu ms: status %#lx, %s, engine %s\n", delay,
                 static_cast<unsigned long>(result.exit_status),
-                result.out == kBanner                                 ? "banner"
+                result.out.empty()                                    ? "no output"
+                : result.out == kBanner                               ? "banner"
                 : result.out.find(kDone) != std::string::npos         ? "an outcome line"
                 : result.out.find(header(urls[1], "MP4")) != std::string::npos ? "a second header"
                                                                         : "a header",
