@@ -14,10 +14,22 @@ namespace {
 // CreateProcessW takes at most 32,767 UTF-16 units, the final NUL included.
 constexpr size_t kMaxCommandLine = 32767;
 
-// How long an engine that failed waits for a stop on its way. A console
-// event reaches the engine and this program at once, and yt-dlp ends with
-// status 1 on Ctrl+C, often before this program's handler has run.
+// How long an engine that ended waits for a stop on its way. A console
+// event reaches the engine and this program at once, and yt-dlp ends on
+// Ctrl+C (with status 1; a program without a handler of its own with
+// STATUS_CONTROL_C_EXIT, or under Wine with 0), often before this
+// program's handler has run.
 constexpr DWORD kStopOnItsWayMs = 200;
+
+// How long an engine gets to end after a stop, as on POSIX: one resumed
+// just before the event, or not yet attached to the console, never heard
+// of it, and its job ends it after this.
+constexpr DWORD kGraceMs = 2000;
+
+// How long an engine that was ended is waited for. A process that the
+// system was told to end is gone at once, unless it is stuck in a driver;
+// this program then ends without it.
+constexpr DWORD kEndedWaitMs = 5000;
 
 std::string command_line_for(const std::vector<std::string>& argv) {
   std::string line;
@@ -35,6 +47,14 @@ HANDLE inheritable_std_handle(DWORD which) {
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
     SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   return handle;
+}
+
+// True if this program is attached to a console. Started by Task
+// Scheduler or from a window, it is not, and a console program it starts
+// would get a console window of its own.
+bool has_console() {
+  DWORD process;
+  return GetConsoleProcessList(&process, 1) != 0;
 }
 
 // Up to Windows 7 a console handle is no real handle: its value ends in
@@ -110,21 +130,28 @@ struct ChildProcess::Handle {
   OwnedHandle job;
   OwnedHandle process;
   bool running = false;
+  bool in_job = false;  // known to be in `job`
 };
 
 namespace {
+
+// Ends the child and all in its job; a child not known to be in the job
+// is ended by itself. Waits for its end, within a deadline.
+void end_child(ChildProcess::Handle* handle, UINT status) {
+  if (handle->in_job)
+    TerminateJobObject(handle->job.get(), status);
+  else
+    TerminateProcess(handle->process.get(), status);
+  if (WaitForSingleObject(handle->process.get(), kEndedWaitMs) == WAIT_OBJECT_0)
+    handle->running = false;
+}
 
 // Ends the child if it still runs, once the console handler no longer
 // sees it, and frees all.
 void release(ChildProcess::Handle* handle) {
   watch_engine(nullptr, nullptr);
-  if (handle->running) {
-    if (handle->job)
-      TerminateJobObject(handle->job.get(), 1);
-    else
-      TerminateProcess(handle->process.get(), 1);
-    WaitForSingleObject(handle->process.get(), INFINITE);
-  }
+  if (handle->running)
+    end_child(handle, 1);
   delete handle;
 }
 
@@ -143,54 +170,70 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
     // so none outlives this program, however it ends.
     handle_->job.reset(CreateJobObjectW(nullptr, nullptr));
     if (!handle_->job)
-      throw RunError(what, system_message(GetLastError()));
+      throw RunError(what, system_message(GetLastError(), argv[0]));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(handle_->job.get(), JobObjectExtendedLimitInformation, &limits,
                                  sizeof limits))
-      throw RunError(what, system_message(GetLastError()));
+      throw RunError(what, system_message(GetLastError(), argv[0]));
 
     STARTUPINFOEXW startup = {};
     startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = inheritable_std_handle(STD_INPUT_HANDLE);
     startup.StartupInfo.hStdOutput = inheritable_std_handle(STD_OUTPUT_HANDLE);
     startup.StartupInfo.hStdError = inheritable_std_handle(STD_ERROR_HANDLE);
     const InheritedHandles inherited(startup.StartupInfo);
     if (inherited.error() != 0)
-      throw RunError(what, system_message(inherited.error()));
+      throw RunError(what, system_message(inherited.error(), argv[0]));
+    // The standard handles are named only when one is a real handle, and
+    // then inherited, as the system requires. Console pseudo-handles
+    // (Windows 7) and none at all reach the child without being named.
     startup.lpAttributeList = inherited.list();
+    if (startup.lpAttributeList != nullptr)
+      startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     const std::wstring application = widen(argv[0]);
+    // Without a console of this program's own, the engine gets one with no
+    // window, instead of a window that flashes up for each entry.
+    const DWORD console_flags = has_console() ? 0 : CREATE_NO_WINDOW;
     OwnedHandle thread;
     // Starts it suspended, in place of one started before that never ran;
     // returns 0 or the error.
     const auto start = [&](DWORD flags) -> DWORD {
       if (handle_->running)
-        TerminateProcess(handle_->process.get(), 1);
+        end_child(handle_, 1);
       handle_->running = false;
+      handle_->in_job = false;
       if (startup.lpAttributeList != nullptr)
         flags |= EXTENDED_STARTUPINFO_PRESENT;
       PROCESS_INFORMATION process = {};
       if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
-                          startup.lpAttributeList != nullptr, flags | CREATE_SUSPENDED, nullptr,
-                          nullptr, &startup.StartupInfo, &process))
+                          startup.lpAttributeList != nullptr,
+                          flags | console_flags | CREATE_SUSPENDED, nullptr, nullptr,
+                          &startup.StartupInfo, &process))
         return GetLastError();
       handle_->process.reset(process.hProcess);
       thread.reset(process.hThread);
       handle_->running = true;
       return 0;
     };
+    const auto assign = [&]() -> DWORD {
+      if (!AssignProcessToJobObject(handle_->job.get(), handle_->process.get()))
+        return GetLastError();
+      handle_->in_job = true;
+      return 0;
+    };
     DWORD error = start(0);
-    if (error == 0 && !AssignProcessToJobObject(handle_->job.get(), handle_->process.get())) {
-      error = GetLastError();
+    if (error == 0)
+      error = assign();
+    if (error != 0 && handle_->running) {
       // Up to Windows 7 a process that is in a job cannot be put in
       // another one, and this program may run in one (a build tool's, the
       // compatibility assistant's). The engine then breaks away from that
       // job, if it allows, into its own; else it stays in that one.
       if (error == ERROR_ACCESS_DENIED && in_a_job()) {
         error = start(CREATE_BREAKAWAY_FROM_JOB);
-        if (error == 0 && !AssignProcessToJobObject(handle_->job.get(), handle_->process.get()))
-          error = GetLastError();
+        if (error == 0)
+          error = assign();
         if (error == ERROR_ACCESS_DENIED) {
           error = start(0);
           if (error == 0) {
@@ -200,12 +243,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
         }
       }
     }
+    // Any other failure ends the engine that never ran (release).
     if (error != 0)
-      throw RunError(what, system_message(error));
-    watch_engine(handle_->job.get(), handle_->process.get());
+      throw RunError(what, system_message(error, argv[0]));
+    watch_engine(handle_->in_job ? handle_->job.get() : nullptr, handle_->process.get());
     // A stop that came meanwhile ends it here, before it runs.
     if (!let_engine_run(thread.get()))
-      throw RunError(what, system_message(GetLastError()));
+      throw RunError(what, system_message(GetLastError(), argv[0]));
   } catch (...) {
     release(handle_);
     throw;
@@ -215,12 +259,20 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
 ChildProcess::~ChildProcess() { release(handle_); }
 
 ChildExit ChildProcess::wait() {
-  WaitForSingleObject(handle_->process.get(), INFINITE);
-  handle_->running = false;
-  DWORD status = 1;
-  GetExitCodeProcess(handle_->process.get(), &status);
-  if (status != 0)
+  const HANDLE process = handle_->process.get();
+  if (wait_for_end_or_stop(process)) {
+    if (WaitForSingleObject(process, kGraceMs) != WAIT_OBJECT_0)
+      end_child(handle_, STATUS_CONTROL_C_EXIT);
+  } else if (has_console()) {
+    // Whatever its status, the engine may have ended on an event that
+    // this program's handler has yet to record.
     wait_for_stop(kStopOnItsWayMs);
+  }
+  DWORD status = 1;
+  if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+    handle_->running = false;
+    GetExitCodeProcess(process, &status);
+  }
   watch_engine(nullptr, nullptr);
   if (stop_requested())
     return ChildExit::kInterrupted;

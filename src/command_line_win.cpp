@@ -4,12 +4,15 @@
 
 #include <shellapi.h>
 
+#include "system_library_win.h"
 #include "wide_text_win.h"
 
 std::vector<std::string> command_line_arguments(int, char**) {
   // argv went through the ANSI code page; the UTF-16 command line did not.
+  static const auto command_line_to_argv = system_function_as<decltype(&CommandLineToArgvW)>(
+      L"shell32.dll", "CommandLineToArgvW");
   int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  wchar_t** wide = command_line_to_argv(GetCommandLineW(), &count);
   std::vector<std::string> args;
   for (int i = 0; wide != nullptr && i < count; ++i)
     args.push_back(narrow(wide[i]));

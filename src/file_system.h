@@ -59,7 +59,8 @@ std::optional<std::string> executable_directory();
 
 /// The path to start the program at `path` by, if it is one this user may
 /// run: a regular file with execute permission on POSIX; on Windows only a
-/// real .exe (never a .bat or .cmd), in its full form.
+/// real .exe (never a .bat or .cmd) that begins like a program ("MZ"), in
+/// its full form.
 std::optional<std::string> executable_at(const std::string& path);
 
 #endif  // ORVANE_FILE_SYSTEM_H_

@@ -160,8 +160,23 @@ std::optional<std::string> executable_at(const std::string& path) {
   if (full.size() < 4 || CompareStringOrdinal(full.c_str() + full.size() - 4, 4, L".exe", 4,
                                               TRUE) != CSTR_EQUAL)
     return std::nullopt;
-  const DWORD attributes = GetFileAttributesW(full.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+  // Only a file that can be a program: a regular file that starts with
+  // the "MZ" of a program's header. An empty file, or a script given a
+  // program's name, would stop the batch at its first start where a good
+  // one further on the search would serve.
+  const OwnedHandle file(CreateFileW(full.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file || GetFileType(file.get()) != FILE_TYPE_DISK)
+    return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file.get(), &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return std::nullopt;
+  char header[2];
+  DWORD got = 0;
+  if (!ReadFile(file.get(), header, sizeof header, &got, nullptr) || got != sizeof header ||
+      header[0] != 'M' || header[1] != 'Z')
     return std::nullopt;
   return narrow(full);
 }

@@ -18,15 +18,24 @@ void OwnedHandle::reset(HANDLE handle) {
 }
 
 DWORD write_all(HANDLE handle, std::string_view bytes) {
+  ULONGLONG stalled_since = 0;
   while (!bytes.empty()) {
     const DWORD size = static_cast<DWORD>(std::min<size_t>(bytes.size(), MAXDWORD));
     DWORD written = 0;
     if (!WriteFile(handle, bytes.data(), size, &written, nullptr))
       return GetLastError();
-    // Only a non-blocking pipe takes nothing without failing: it is full
-    // until the reader makes room.
-    if (written == 0)
+    if (written == 0) {
+      // A full non-blocking pipe takes nothing without failing, until its
+      // reader makes room; anything else that takes nothing never will.
+      const ULONGLONG now = GetTickCount64();
+      if (stalled_since == 0)
+        stalled_since = now;
+      else if (now - stalled_since >= kWriteStallMs)
+        return ERROR_WRITE_FAULT;
       Sleep(1);
+      continue;
+    }
+    stalled_since = 0;
     bytes.remove_prefix(written);
   }
   return 0;

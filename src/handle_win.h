@@ -28,8 +28,11 @@ class OwnedHandle {
 
 /// Writes all of `bytes` to `handle`, going on after short writes; a
 /// non-blocking pipe that is full is waited on, so that nothing is
-/// dropped. Returns 0, or the error of the failure.
+/// dropped, but a write that has made no progress for kWriteStallMs fails
+/// (ERROR_WRITE_FAULT). Returns 0, or the error of the failure.
 DWORD write_all(HANDLE handle, std::string_view bytes);
+
+inline constexpr DWORD kWriteStallMs = 5000;
 
 /// Writes all of `text` to the console `console` with WriteConsoleW, in
 /// pieces of console_piece() units. If the console refuses a piece, the

@@ -1,8 +1,6 @@
 #include "interruption.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 #include "interruption_win.h"
@@ -17,13 +15,19 @@ constexpr DWORD kCloseWaitMs = 4500;
 // every process on the console, the engine included. What the handler
 // shares with the engine's code is guarded by g_mutex.
 std::mutex g_mutex;
-std::condition_variable g_stop_recorded;
 bool g_watching = false;
 std::atomic<int> g_stops{0};
 DWORD g_first_event = 0;
 HANDLE g_job = nullptr;
 HANDLE g_process = nullptr;
 bool g_engine_runs = false;  // let run, so that the event reached it too
+
+// Set while a stop is recorded, so that a wait for the engine can wait for
+// it too.
+HANDLE stop_recorded() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
 
 bool closing(DWORD event) {
   return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
@@ -49,7 +53,7 @@ BOOL WINAPI handle_console_event(DWORD event) {
       return FALSE;
     if (g_stops++ == 0) {
       g_first_event = event;
-      g_stop_recorded.notify_all();
+      SetEvent(stop_recorded());
       if (!g_engine_runs)
         end_engine();
     } else if (!closing(event)) {
@@ -68,7 +72,10 @@ BOOL WINAPI handle_console_event(DWORD event) {
   return TRUE;
 }
 
-void install_console_handler() { SetConsoleCtrlHandler(handle_console_event, TRUE); }
+void install_console_handler() {
+  stop_recorded();  // made before the handler can need it
+  SetConsoleCtrlHandler(handle_console_event, TRUE);
+}
 
 void watch_engine(HANDLE job, HANDLE process) {
   const std::lock_guard<std::mutex> lock(g_mutex);
@@ -90,9 +97,14 @@ bool let_engine_run(HANDLE thread) {
 }
 
 bool wait_for_stop(DWORD milliseconds) {
-  std::unique_lock<std::mutex> lock(g_mutex);
-  return g_stop_recorded.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                  [] { return g_stops != 0; });
+  WaitForSingleObject(stop_recorded(), milliseconds);
+  return stop_requested();
+}
+
+bool wait_for_end_or_stop(HANDLE process) {
+  const HANDLE either[] = {process, stop_recorded()};
+  WaitForMultipleObjects(2, either, FALSE, INFINITE);
+  return stop_requested();
 }
 
 StopHandling::StopHandling() {
@@ -100,6 +112,7 @@ StopHandling::StopHandling() {
   g_stops = 0;
   g_first_event = 0;
   g_watching = true;
+  ResetEvent(stop_recorded());
 }
 
 StopHandling::~StopHandling() {

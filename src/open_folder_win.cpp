@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "error.h"
+#include "system_library_win.h"
 #include "wide_text_win.h"
 
 FolderOpener find_folder_opener() { return FolderOpener{}; }
@@ -18,7 +19,14 @@ void open_folder(const std::string& path, const FolderOpener&) {
     full = widen(path);
   // The shell may hand the request to extensions that need COM in a
   // single-threaded apartment. Already set up otherwise, COM stays as it is.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const auto co_initialize_ex =
+      system_function_as<decltype(&CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
+  const auto co_uninitialize =
+      system_function_as<decltype(&CoUninitialize)>(L"ole32.dll", "CoUninitialize");
+  const auto shell_execute_ex =
+      system_function_as<decltype(&ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
+  const HRESULT com =
+      co_initialize_ex(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   SHELLEXECUTEINFOW request = {};
   request.cbSize = sizeof request;
   // Returns once the request is taken, since this program ends soon
@@ -27,10 +35,10 @@ void open_folder(const std::string& path, const FolderOpener&) {
   request.lpVerb = L"open";
   request.lpFile = full.c_str();
   request.nShow = SW_SHOWNORMAL;
-  const BOOL taken = ShellExecuteExW(&request);
+  const BOOL taken = shell_execute_ex(&request);
   const DWORD error = GetLastError();
   if (SUCCEEDED(com))
-    CoUninitialize();
+    co_uninitialize();
   if (!taken)
     throw RunError("cannot show the folder " + narrow(full), system_message(error));
 }

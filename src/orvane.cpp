@@ -112,21 +112,25 @@ int run_batch(const std::vector<std::string>& args) {
     // From here to the folder being shown, a stop is acted on where the
     // run can stop cleanly.
     const StopHandling stop_handling;
-    ProgressTitle title;
-    Engine engine(*engine_path);
-    std::vector<bool> failed(youtube_url_list.size());
-    std::string YOUTUBE_URL;
-    size_t position = 0;
-    for (size_t index = 0; youtube_url_list.next(&position, &YOUTUBE_URL); ++index) {
+    {
+      ProgressTitle title;
+      Engine engine(*engine_path);
+      std::vector<bool> failed(youtube_url_list.size());
+      std::string YOUTUBE_URL;
+      size_t position = 0;
+      for (size_t index = 0; youtube_url_list.next(&position, &YOUTUBE_URL); ++index) {
+        stop_if_requested();
+        title.show(index + 1, youtube_url_list.size());
+        print_entry_header(YOUTUBE_URL, FORMAT_NAME);
+        failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
+      }
       stop_if_requested();
-      title.show(index + 1, youtube_url_list.size());
-      print_entry_header(YOUTUBE_URL, FORMAT_NAME);
-      failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
+      report_failures(youtube_url_list, failed);
     }
     stop_if_requested();
-    report_failures(youtube_url_list, failed);
+    open_folder(DL_FOLD_PASS, opener);
+    stop_if_requested();
   }
-  open_folder(DL_FOLD_PASS, opener);
   print_line("実行完了致しました！");
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 #include "error.h"
 #include "file_system.h"
@@ -138,6 +140,77 @@ TEST_F(OrvaneTest, OnlyAnExeCountsAsTheEngine) {
   EXPECT_NE(result.err.find("cannot find the download engine"), std::string::npos);
 }
 
+namespace {
+
+// A copy of orvane.exe in `folder`, to plant files beside.
+std::string orvane_in(const TempFolder& folder) {
+  const std::string copy = folder / "orvane.exe";
+  EXPECT_TRUE(CopyFileW(widen(full_path(ORVANE_EXE)).c_str(), widen(copy).c_str(), FALSE));
+  return copy;
+}
+
+}  // namespace
+
+TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
+  // The one on PATH serves instead, and nothing is printed before the
+  // engine is settled.
+  const std::string engine = full_path(STAND_IN_DIR) + "\\yt-dlp.exe";
+  write_list("https://v.example/a\n");
+  const struct {
+    std::string name;
+    std::string content;  // of the file, unless it is a folder
+  } cases[] = {
+      {"an empty file", ""},
+      {"a script", "@echo off\r\necho pwned > pwned.txt\r\n"},
+      {"a folder", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(engine_log(), "", false);
+    TempFolder beside;
+    if (c.name == "a folder")
+      create_directory(beside / "yt-dlp.exe");
+    else
+      write_file(beside / "yt-dlp.exe", c.content, false);
+    ProgramRun run = program({"MP4"});
+    run.argv[0] = orvane_in(beside);
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone + kFinished);
+    const std::vector<EngineCall> calls = engine_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].program, engine);
+  }
+}
+
+TEST_F(OrvaneTest, NoDllBesideOrvaneIsLoaded) {
+  // What a DLL that orvane.exe imports imports in turn is looked for
+  // beside orvane.exe first, before main() can say where to look: under
+  // Wine, shell32 loaded a shcore.dll from there. The list is of names
+  // that Windows and Wine load for a program that shows a folder.
+  const char* const names[] = {
+      "shcore.dll",   "shell32.dll",  "ole32.dll",   "shlwapi.dll",  "combase.dll",
+      "oleaut32.dll", "rpcrt4.dll",   "user32.dll",  "gdi32.dll",    "advapi32.dll",
+      "comctl32.dll", "uxtheme.dll",  "version.dll", "propsys.dll",  "profapi.dll",
+      "userenv.dll",  "cryptbase.dll", "sechost.dll", "winmm.dll",   "dwmapi.dll",
+      "windows.storage.dll", "msvcrt.dll", "ucrtbase.dll", "bcrypt.dll", "imm32.dll",
+  };
+  TempFolder beside;
+  const std::string orvane = orvane_in(beside);
+  for (const char* name : names)
+    ASSERT_TRUE(CopyFileW(widen(full_path(PLANTED_DLL)).c_str(), widen(beside / name).c_str(),
+                          FALSE));
+  const std::string mark = logs_ / "planted.txt";
+  write_list("https://v.example/a\n");
+  ProgramRun run = program({"MP4"});
+  run.argv[0] = orvane;
+  run.environment["ORVANE_TEST_PLANTED_MARK"] = mark;
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(read_or_empty(mark), "");
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone + kFinished);
+}
+
 TEST_F(OrvaneTest, TheEngineIsFoundOnlyInFullyQualifiedPathEntriesAndByItsFullName) {
   // Empty and relative PATH entries name the folder orvane starts in. A
   // program planted there (the desktop opener's stand-in, which logs to
@@ -191,6 +264,61 @@ TEST_F(OrvaneTest, TheEngineGetsOnlyTheStandardHandles) {
   const std::vector<std::string> probed = engine_log_lines("probe");
   ASSERT_EQ(probed.size(), 1u);
   EXPECT_EQ(unhex(probed[0]).find("probe.txt"), std::string::npos) << "the engine holds the file";
+}
+
+TEST_F(OrvaneTest, RedirectedOutputIsInTheAnsiCodePageWhereThatHoldsOrvanesOwnTexts) {
+  // yt-dlp.exe, as any Python program, writes to a file or a pipe in the
+  // ANSI code page: orvane's lines must be in it too, or a log holds two
+  // encodings. Where that code page lacks orvane's own texts (1252), UTF-8
+  // keeps them whole. Under Wine the ANSI code page follows LANG when Wine
+  // starts, and orvane gets this test's: the Windows suite runs this test
+  // again with LANG=ja_JP.UTF-8.
+  const UINT code_page = GetACP();
+  if (code_page != 932 && code_page != 1252)
+    GTEST_SKIP() << "code page " << code_page;
+  const std::string url = "https://v.example/日本語";
+  // The list's 0x8160 is U+301C, WAVE DASH; cp932 has U+FF5E there.
+  const std::string dash = "https://v.example/〜";
+  write_list("https://v.example/\x93\xfa\x96\x7b\x8c\xea\r\nhttps://v.example/\x81\x60\r\n");
+  const std::string utf8 = kBanner + header(url, "MP4") + kDone + header(dash, "MP4") + kDone +
+                           kFinished;
+  const ProgramResult result = run({"MP4"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  if (code_page == 1252) {
+    EXPECT_EQ(result.out, utf8);
+  } else {
+    // Every byte is cp932, and says what orvane meant.
+    const int size = static_cast<int>(result.out.size());
+    std::wstring text(result.out.size(), L'\0');
+    text.resize(static_cast<size_t>(MultiByteToWideChar(
+        932, MB_ERR_INVALID_CHARS, result.out.data(), size, text.data(), size)));
+    ASSERT_FALSE(text.empty()) << "not cp932: " << result.out;
+    const std::wstring before = widen(kBanner + header(url, "MP4") + kDone + "youtube_url: ");
+    EXPECT_EQ(text.substr(0, before.size()), before);
+    const std::wstring after = widen(" " + nl + "フォーマット: MP4" + nl + nl + kDone + kFinished);
+    ASSERT_GE(text.size(), after.size());
+    EXPECT_EQ(text.substr(text.size() - after.size()), after);
+    // Windows' best fit gives 0x8160; Wine's tables lack it and give "?".
+    EXPECT_TRUE(result.out.find("https://v.example/\x81\x60 ") != std::string::npos ||
+                result.out.find("https://v.example/? ") != std::string::npos)
+        << testing::PrintToString(result.out);
+  }
+}
+
+TEST_F(OrvaneTest, WithoutAConsoleTheEngineGetsNoWindow) {
+  // Started from Task Scheduler or a window, orvane has no console; each
+  // engine would otherwise get a console window of its own.
+  write_list("https://v.example/console\n");
+  ProgramRun run = program({"MP4"});
+  run.without_console = true;
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/console", "MP4") + kDone + kFinished);
+  const std::vector<std::string> consoles = engine_log_lines("console");
+  ASSERT_EQ(consoles.size(), 1u);
+  // Alone on a console of its own, which has no window. (Wine without a
+  // display gives no console a window: there this holds without the fix.)
+  EXPECT_EQ(consoles[0], "1 no-window");
 }
 
 TEST_F(OrvaneTest, TheListIsReadWhileAnotherProgramHoldsItOpen) {
@@ -256,6 +384,78 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
     EXPECT_EQ(engine_calls().size(), 2u);
     EXPECT_EQ(result.left_running, std::vector<int>{});
   }
+}
+
+TEST_F(OrvaneTest, CtrlCAtAnyMomentStopsTheRunBeforeAnyDownloadEnds) {
+  // The event can land before the engine is resumed, while it attaches to
+  // the console (before its handler is set, when under Wine it ends with
+  // status 0), while it runs, or as it ends. Each engine sleeps a minute
+  // unless it hears the event: one that still runs after the grace was
+  // never stopped. Runs on the pseudo-terminal, like the test above.
+  if (!on_a_console())
+    GTEST_SKIP() << "no console";
+  const OutlivingConsoleEvents outliving;
+  const std::vector<std::string> urls = {"https://v.example/sleep-1", "https://v.example/sleep-2"};
+  write_entries(urls);
+  const std::string stopped = "orvane: interrupted (Ctrl+C)" + nl;
+  int honoured = 0;
+  int went_on_count = 0;
+  for (DWORD delay = 0; delay < 400; delay += 20) {
+    SCOPED_TRACE("Ctrl+C " + std::to_string(delay) + " ms after the banner");
+    write_file(engine_log(), "", false);
+    RunningProgram running(program({"MP4"}));
+    // Counted from the banner: a process that has yet to attach to the
+    // console is not sent the event at all (seen under Wine).
+    ASSERT_TRUE(wait_until([&] { return !running.output_so_far().empty(); }));
+    Sleep(delay);
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    ProgramResult result;
+    try {
+      result = running.wait(15);
+    } catch (const std::runtime_error& error) {
+      result.err = error.what();
+    }
+    const bool went_on = !engine_log_lines("woke").empty() || result.exit_status == -1;
+    went_on_count += went_on;
+    EXPECT_FALSE(went_on) << read_or_empty(engine_log());
+    // Before the batch begins the event takes its default course: the
+    // program ends, having printed at most the banner.
+    const bool before_the_batch = result.err.empty() && result.out == kBanner;
+    const bool reported = static_cast<DWORD>(result.exit_status) == STATUS_CONTROL_C_EXIT &&
+                          result.err == stopped &&
+                          (result.out == kBanner || result.out == kBanner + header(urls[0], "MP4"));
+    honoured += before_the_batch || reported;
+    EXPECT_TRUE(before_the_batch || reported)
+        << "status " << result.exit_status << "\n" << result.out << result.err;
+    EXPECT_EQ(result.left_running, std::vector<int>{});
+    std::printf("Ctrl+C at %3lu ms: status %#lx, %s, engine %s\n", delay,
+                static_cast<unsigned long>(result.exit_status),
+                result.out.empty()                                    ? "no output"
+                : result.out == kBanner                               ? "banner"
+                : result.out.find(kDone) != std::string::npos         ? "an outcome line"
+                : result.out.find(header(urls[1], "MP4")) != std::string::npos ? "a second header"
+                                                                        : "a header",
+                engine_calls().empty() ? "never started" : went_on ? "went on" : "stopped");
+  }
+  std::printf("20 runs: %d stops honoured, %d engines went on\n", honoured, went_on_count);
+}
+
+TEST_F(OrvaneTest, CtrlCAsTheFolderIsShownStopsTheRunWithoutTheFinalMessage) {
+  // After the last outcome line come the summary and the shell's opening
+  // of the folder (under Wine, the start of a file manager): a stop there
+  // is reported, and the final message is not printed. Runs on the
+  // pseudo-terminal, like the tests above.
+  if (!on_a_console())
+    GTEST_SKIP() << "no console";
+  const OutlivingConsoleEvents outliving;
+  write_list("https://v.example/a\n");
+  RunningProgram running(program({"MP4"}));
+  ASSERT_TRUE(wait_until([&] { return running.output_so_far().find(kDone) != std::string::npos; }));
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  const ProgramResult result = running.wait();
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
+  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
 }
 
 TEST_F(OrvaneTest, TheConsoleTitleShowsTheProgressAndIsTheUsersAgainHoweverTheRunEnds) {

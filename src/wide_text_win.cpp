@@ -34,11 +34,18 @@ std::wstring full_path_name(const std::wstring& path) {
   }
 }
 
-std::string system_message(DWORD error) {
+std::string system_message(DWORD error, const std::string& path) {
+  // A message may name up to 99 inserts: each one is the path, so that
+  // none reads past the array.
+  const std::wstring wide_path = widen(path);
+  DWORD_PTR inserts[99];
+  for (DWORD_PTR& insert : inserts)
+    insert = reinterpret_cast<DWORD_PTR>(wide_path.c_str());
+  const DWORD how = path.empty() ? FORMAT_MESSAGE_IGNORE_INSERTS : FORMAT_MESSAGE_ARGUMENT_ARRAY;
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | how, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&buffer), 0, reinterpret_cast<va_list*>(inserts));
   std::wstring message = length ? std::wstring(buffer, length) : std::wstring();
   LocalFree(buffer);
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||

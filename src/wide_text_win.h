@@ -16,6 +16,8 @@ std::string narrow(const std::wstring& utf16);
 std::wstring full_path_name(const std::wstring& path);
 
 /// The system's message for an error code (FormatMessageW), one line.
-std::string system_message(DWORD error);
+/// Its inserts ("%1", as in "%1 is not a valid Win32 application") are
+/// filled with `path` when one is given, and left as they are otherwise.
+std::string system_message(DWORD error, const std::string& path = "");
 
 #endif  // ORVANE_WIDE_TEXT_WIN_H_

@@ -31,6 +31,9 @@
 // handle's value, it logs "probe <hex>" with the full name of the file that
 // handle names in it, empty if it names none; and if the URL holds
 //   "title"          it logs "title <hex>" with the console's title
+//   "console"        it logs "console <N> window" (or "no-window"): how
+//                    many processes share its console, and whether that
+//                    console has a window
 //   "vanish"         it renames its own file to "<name>.gone", so that it
 //                    cannot be started again
 #include <chrono>
@@ -114,6 +117,11 @@ int main(int argc, char** argv) {
     GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size()));
     title.resize(wcslen(title.c_str()));
     log("title " + hex(narrow(title)));
+  }
+  if (url.find("console") != std::string::npos) {
+    DWORD process;
+    log("console " + std::to_string(GetConsoleProcessList(&process, 1)) + " " +
+        (GetConsoleWindow() != nullptr ? "window" : "no-window"));
   }
   if (url.find("vanish") != std::string::npos) {
     wchar_t self[MAX_PATH];

@@ -36,6 +36,9 @@ struct ProgramRun {
   bool nonblocking_output = false;
   /// The program starts with SIGPIPE ignored (POSIX).
   bool ignore_sigpipe = false;
+  /// The program starts without a console, as from Task Scheduler or a
+  /// window (Windows).
+  bool without_console = false;
   /// If not 0, the most address space the program may have (POSIX).
   size_t address_space_limit = 0;
 };
@@ -73,6 +76,8 @@ class RunningProgram {
   int output_pipe() const { return static_cast<int>(out_pipe_); }
   /// Closes the read end of the output pipe, as a reader that went away.
   void close_output_pipe();
+  /// What it has written so far to standard output, a file (Windows).
+  std::string output_so_far() const;
 
   /// Waits for its end and reads what it wrote. Throws std::runtime_error,
   /// after killing it, if it has not ended within `deadline_seconds`.

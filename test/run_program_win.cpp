@@ -129,7 +129,9 @@ RunningProgram::RunningProgram(const ProgramRun& run)
   std::wstring environment = environment_block(run.environment);
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessW(widen(run.argv[0]).c_str(), command_line.data(), nullptr,
-                                      nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                                      nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
+                                          (run.without_console ? DETACHED_PROCESS : 0),
                                       environment.data(), widen(run.working_folder).c_str(),
                                       &startup, &process);
   const DWORD error = GetLastError();
@@ -174,6 +176,8 @@ void RunningProgram::close_output_pipe() {
     CloseHandle(reinterpret_cast<HANDLE>(out_pipe_));
   out_pipe_ = -1;
 }
+
+std::string RunningProgram::output_so_far() const { return read_file(out_path_); }
 
 ProgramResult RunningProgram::wait(double deadline_seconds, double) {
   const HANDLE process = reinterpret_cast<HANDLE>(process_);

@@ -69,27 +69,44 @@ run_suite() {
 run_suite unit build-win/test/orvane_unit_tests.exe
 run_suite process build-win/test/orvane_process_tests.exe
 
+# A run of some tests again in another setting: each named test must have
+# run rather than skipped, and left nothing running.
+require_ran() {
+  local name=$1 status=$2 xml=$3 output=$4
+  local left
+  left=$(leftover_windows)
+  if [[ $status -eq 0 && -z $left ]] && grep -q 'result="completed"' "$xml" &&
+     ! grep -q -e 'result="skipped"' -e '<failure' "$xml"; then
+    passed=$((passed + 1))
+    echo "windows $name: passed"
+  else
+    failed=$((failed + 1))
+    echo "windows $name: FAILED (status $status)${left:+, left running: $left}"
+    cat "$xml" "$output" 2>/dev/null || true
+  fi
+}
+
 # Wine gives a program a console (and delivers Ctrl+C) only on a terminal:
-# run the tests that need one again on a pseudo-terminal, and require that
-# each ran rather than skipped. The report is named relative to the logs
-# folder, its working folder, so that no path goes through two quotings (a
-# Windows path whose backslashes a shell ate once named a file in the
-# source tree).
-console_xml="$logs/console.xml"
+# run the tests that need one again on a pseudo-terminal. The report is
+# named relative to the logs folder, its working folder, so that no path
+# goes through two quotings (a Windows path whose backslashes a shell ate
+# once named a file in the source tree).
 status=0
 (cd "$logs" && timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
   --gtest_filter='*CtrlC*:*ConsoleTitle*' --gtest_output=xml:console.xml" console.txt \
   >/dev/null 2>&1 </dev/null) || status=$?
-left=$(leftover_windows)
-if [[ $status -eq 0 && -z $left ]] && grep -q 'result="completed"' "$console_xml" &&
-   ! grep -q -e 'result="skipped"' -e '<failure' "$console_xml"; then
-  passed=$((passed + 1))
-  echo "windows console: passed"
-else
-  failed=$((failed + 1))
-  echo "windows console: FAILED (status $status)${left:+, left running: $left}"
-  cat "$console_xml" "$logs/console.txt" 2>/dev/null || true
-fi
+require_ran console "$status" "$logs/console.xml" "$logs/console.txt"
+# The Ctrl+C spread, as a table.
+perl -ne 's/\e\[K\e\[1C/ /g; s/\e\[[?0-9;]*[a-zA-Z]//g; s/\r//g; print if /^Ctrl\+C at|^20 runs/' \
+  "$logs/console.txt" 2>/dev/null || true
+
+# Wine's ANSI code page follows LANG when Wine starts a program: run the
+# code page test again as on Japanese Windows (932).
+status=0
+(cd "$logs" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 300 wine \
+  "$root/build-win/test/orvane_process_tests.exe" --gtest_filter='*AnsiCodePage*' \
+  --gtest_output=xml:code_page.xml >code_page.txt 2>&1 </dev/null) || status=$?
+require_ran "code page 932" "$status" "$logs/code_page.xml" "$logs/code_page.txt"
 
 # The zip users get: orvane.exe and its README in Japanese and English,
 # nothing else.
