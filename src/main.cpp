@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     return interruption.exit_status;
   } catch (const RunError& failure) {
     print_error(failure.what());
+    if (!failure.next_step.empty())
+      print_error_detail("  " + failure.next_step);
   } catch (const std::bad_alloc&) {
     print_error("cannot go on: out of memory");
   } catch (const std::exception& failure) {
