@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ yt-dlp xdg-utils)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest python3 g++-mingw-w64-x86-64-posix wine wine64 clang libclang-rt-14-dev
-             dpkg-dev)
+             dpkg-dev lintian)
 fi
 
 missing=()
