@@ -6,10 +6,12 @@
 #include "console.h"
 #include "error.h"
 #include "orvane.h"
+#include "own_console.h"
 #include "start_up.h"
 
-int main(int argc, char** argv) {
-  prepare_process();
+namespace {
+
+int run(int argc, char** argv) {
   try {
     return run_batch(command_line_arguments(argc, argv));
   } catch (const EarlyExit& early) {
@@ -27,4 +29,16 @@ int main(int argc, char** argv) {
     print_error(std::string("cannot go on: ") + failure.what());
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepare_process();
+  // Double-clicked: the window stays until its messages have been read.
+  const bool alone = alone_on_console();
+  const int status = run(argc, argv);
+  if (alone)
+    wait_for_enter();
+  return status;
 }

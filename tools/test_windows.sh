@@ -91,6 +91,9 @@ else
   cat "$console_xml" "$logs/console.txt" 2>/dev/null || true
 fi
 
+# A double-clicked orvane.exe waits for Enter, on a pseudo-terminal.
+if tools/test_double_click.sh build-win/orvane.exe; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+
 # The zip users get: orvane.exe and its README in Japanese and English,
 # nothing else.
 (cd build-win && cpack -G ZIP >/dev/null)
