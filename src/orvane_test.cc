@@ -324,10 +324,14 @@ TEST_F(OrvaneTest, MissingEngineStopsTheRunBeforeTheBanner) {
   const ProgramResult result = run_program(no_engine);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err.rfind(
-                "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside "
-                "orvane" + nl + "  install it: sudo apt install yt-dlp",
-                0),
-            0u)
-      << result.err;
+#ifdef _WIN32
+  const std::string report =
+      "orvane: cannot find the download engine: yt-dlp.exe is neither beside orvane.exe nor on "
+      "PATH" + nl + "  download yt-dlp.exe from https://github.com/yt-dlp/yt-dlp/releases/latest";
+#else
+  const std::string report =
+      "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside orvane" + nl +
+      "  install it: sudo apt install yt-dlp";
+#endif
+  EXPECT_EQ(result.err.rfind(report, 0), 0u) << result.err;
 }
