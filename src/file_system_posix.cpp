@@ -13,6 +13,7 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "console.h"
 #include "descriptor_posix.h"
 #include "error.h"
 #include "messages.h"
@@ -90,7 +91,7 @@ void create_directory(const std::string& path) {
   struct stat info;
   if (error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     return;
-  const std::string what = message(Message::kCannotCreateFolder, {path});
+  const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
   if (error == ENOENT)
     throw missing_parent(what, path);
   fail(what, error == EEXIST ? ENOTDIR : error);

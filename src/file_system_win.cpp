@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "console.h"
 #include "error.h"
 #include "handle_win.h"
 #include "messages.h"
@@ -79,7 +80,8 @@ void create_directory(const std::string& path) {
   if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return;
-  const std::string what = message(Message::kCannotCreateFolder, {narrow(wide)});
+  const std::string what =
+      message(Message::kCannotCreateFolder, {with_visible_controls(narrow(wide))});
   if (error == ERROR_PATH_NOT_FOUND)
     throw missing_parent(what, narrow(wide));
   fail(what, error);

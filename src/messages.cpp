@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "console.h"
 #include "file_system.h"
 
 namespace {
@@ -167,8 +168,9 @@ std::string message(Message message, const std::vector<std::string>& args) {
 RunError missing_parent(const std::string& what_failed, const std::string& path) {
   const size_t last = path.find_last_of(std::string("/") + kPathSeparator);
   const std::string parent = last == std::string::npos ? "." : path.substr(0, last);
-  return RunError(what_failed, message(Message::kNoParentFolder, {parent}),
-                  message(Message::kMakeParentFolder, {parent}));
+  const std::string shown = with_visible_controls(parent);
+  return RunError(what_failed, message(Message::kNoParentFolder, {shown}),
+                  message(Message::kMakeParentFolder, {shown}));
 }
 
 Language language_of_locale(const std::optional<std::string>& lc_all,

@@ -79,7 +79,8 @@ std::optional<std::string> all_failed_line(const std::string& engine_path,
   const std::optional<std::string> version =
       first_output_line({engine_path, "--version"}, kVersionDeadlineMs);
   return message(version ? Message::kAllFailed : Message::kAllFailedNoVersion,
-                 {engine_path, version ? with_visible_controls(*version) : "",
+                 {with_visible_controls(engine_path),
+                  version ? with_visible_controls(*version) : "",
                   message(kUpdateEngine)});
 }
 

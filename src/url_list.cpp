@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "console.h"
 #include "error.h"
 #include "file_system.h"
 #include "messages.h"
@@ -77,7 +78,7 @@ RunError not_shift_jis(const std::string& what, const std::string& bytes, size_t
 }  // namespace
 
 UrlList UrlList::read(const std::string& path) {
-  const std::string what = message(Message::kCannotRead, {path});
+  const std::string what = message(Message::kCannotRead, {with_visible_controls(path)});
   std::string bytes;
   try {
     bytes = read_file(path, kLargestList);
@@ -90,7 +91,7 @@ UrlList UrlList::read(const std::string& path) {
 }
 
 UrlList::UrlList(std::string bytes, const std::string& path) : bytes_(std::move(bytes)) {
-  const std::string what = message(Message::kCannotRead, {path});
+  const std::string what = message(Message::kCannotRead, {with_visible_controls(path)});
   // In Shift_JIS no byte of a two-byte code is CR or LF, so lines can be
   // found in the bytes before they are decoded.
   const size_t bad = find_invalid_shift_jis(bytes_);
