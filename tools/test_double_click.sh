@@ -5,8 +5,9 @@
 # with WINEPREFIX set and its Wine server running.
 #   tools/test_double_click.sh ORVANE_EXE
 # Checks that orvane.exe, alone on its console, says that Enter closes the
-# window and waits for it, then ends with its own status; and that with its
-# standard input or output redirected it ends at once, without a word of it.
+# window (in Japanese where the user's language is) and waits for it, then
+# ends with its own status; and that with its standard input or output
+# redirected it ends at once, without a word of it.
 set -euo pipefail
 exe=$(realpath "$1")
 tmp=$(mktemp -d)
@@ -30,12 +31,12 @@ wait_for() {
   done
   return 1
 }
-# Runs `wine orvane.exe REDIRECTIONS` on a pseudo-terminal whose input
-# comes from the fifo $tmp/in, in the background.
+# Runs `ENVIRONMENT wine orvane.exe REDIRECTIONS` ($2, $1) on a
+# pseudo-terminal whose input comes from the fifo $tmp/in, in the background.
 start() {
   rm -f "$tmp/screen" "$tmp/in"
   mkfifo "$tmp/in"
-  (cd "$tmp" && timeout 60 script -qfec "wine '$exe' $1; echo orvane-status=\$?" /dev/null \
+  (cd "$tmp" && timeout 60 script -qfec "${2:-} wine '$exe' $1; echo orvane-status=\$?" /dev/null \
     <"$tmp/in" >"$tmp/screen" 2>&1) &
   feeder=$!
   exec 3>"$tmp/in"
@@ -49,6 +50,15 @@ sleep 1
 ! wait_for "orvane-status=" 0 || fail "it did not wait"
 printf '\r' >&3
 wait_for "orvane-status=1" 30 || fail "Enter did not end it"
+exec 3>&-
+wait "$feeder" || true
+feeder=
+
+# In the user's language: Wine takes the interface language from LANG.
+start "" "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8"
+wait_for "Enter キーを押すと、このウィンドウを閉じます" 30 || fail "no word of Enter in Japanese"
+printf '\r' >&3
+wait_for "orvane-status=1" 30 || fail "Enter did not end it (Japanese)"
 exec 3>&-
 wait "$feeder" || true
 feeder=
