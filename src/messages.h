@@ -41,9 +41,8 @@ enum class Message {
   kRemoveBomPosix,
   kConvertUtf16Posix,
   kReplaceWindowsOnly,     // {1}: the character
-  // Line {1} is longer than {2}; the list is larger than {1}.
+  // Line {1} is longer than {2}.
   kLineTooLong,
-  kListTooLarge,
   // The download folder {1} cannot be made; its parent {2} is missing.
   kCannotCreateFolder,
   kNoParentFolder,
