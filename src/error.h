@@ -6,8 +6,13 @@
 #include <string>
 
 struct RunError : std::runtime_error {
-  RunError(const std::string& what_failed, const std::string& why)
-      : std::runtime_error(what_failed + ": " + why) {}
+  RunError(const std::string& what_failed, const std::string& why,
+           const std::string& next_step = "")
+      : std::runtime_error(what_failed + ": " + why), why(why), next_step(next_step) {}
+  std::string why;
+  /// What the user can do about it, where that is known; reported on a
+  /// line of its own.
+  std::string next_step;
 };
 
 /// A user's stop (Ctrl+C, or a request to terminate) during the batch; it

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "error.h"
+
 #ifdef _WIN32
 inline constexpr char kLineEnd[] = "\r\n";
 inline constexpr char kPathSeparator = '\\';
@@ -23,15 +25,22 @@ inline constexpr char kPathListSeparator = ':';
 /// A size limit as messages give it: "128 MiB".
 inline std::string mebibytes(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+/// The file or folder asked for is not there.
+struct NotFound : RunError {
+  using RunError::RunError;
+};
+
 /// The whole content of a file, as bytes. A file of more than `max_size`
-/// bytes is an error ("larger than N MiB"), found before it is all read.
+/// bytes is an error ("larger than N MiB"), found before it is all read;
+/// a missing one throws NotFound.
 std::string read_file(const std::string& path, size_t max_size = SIZE_MAX);
 
 /// Writes `bytes` to a file, emptying it first unless `append`.
 void write_file(const std::string& path, const std::string& bytes, bool append);
 
 /// Creates the folder `path` (its last level only). A folder already there
-/// is used as it is; anything else of that name is an error.
+/// is used as it is; anything else of that name is an error, and so is a
+/// missing parent (its report says which folder to make).
 void create_directory(const std::string& path);
 
 void change_directory(const std::string& path);

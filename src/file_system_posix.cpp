@@ -13,8 +13,10 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "console.h"
 #include "descriptor_posix.h"
 #include "error.h"
+#include "messages.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ std::string larger_than(size_t max_size) { return "larger than " + mebibytes(max
 std::string read_file(const std::string& path, size_t max_size) {
   const std::string what = "cannot read " + path;
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0 && errno == ENOENT)
+    throw NotFound(what, std::strerror(errno));
   if (file.get() < 0)
     fail(what);
   struct stat info;
@@ -87,7 +91,10 @@ void create_directory(const std::string& path) {
   struct stat info;
   if (error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     return;
-  fail("cannot create the folder " + path, error == EEXIST ? ENOTDIR : error);
+  const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
+  if (error == ENOENT)
+    throw missing_parent(what, path);
+  fail(what, error == EEXIST ? ENOTDIR : error);
 }
 
 void change_directory(const std::string& path) {

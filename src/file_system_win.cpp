@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "console.h"
 #include "error.h"
 #include "handle_win.h"
+#include "messages.h"
 #include "wide_text_win.h"
 
 namespace {
@@ -29,6 +31,8 @@ std::string read_file(const std::string& path, size_t max_size) {
   const OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+    throw NotFound(what, system_message(GetLastError()));
   if (!file)
     fail(what);
   const std::string larger_than = "larger than " + mebibytes(max_size);
@@ -76,7 +80,11 @@ void create_directory(const std::string& path) {
   if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return;
-  fail("cannot create the folder " + narrow(wide), error);
+  const std::string what =
+      message(Message::kCannotCreateFolder, {with_visible_controls(narrow(wide))});
+  if (error == ERROR_PATH_NOT_FOUND)
+    throw missing_parent(what, narrow(wide));
+  fail(what, error);
 }
 
 void change_directory(const std::string& path) {

@@ -6,10 +6,12 @@
 #include "console.h"
 #include "error.h"
 #include "orvane.h"
+#include "own_console.h"
 #include "start_up.h"
 
-int main(int argc, char** argv) {
-  prepare_process();
+namespace {
+
+int run(int argc, char** argv) {
   try {
     return run_batch(command_line_arguments(argc, argv));
   } catch (const EarlyExit& early) {
@@ -19,10 +21,24 @@ int main(int argc, char** argv) {
     return interruption.exit_status;
   } catch (const RunError& failure) {
     print_error(failure.what());
+    if (!failure.next_step.empty())
+      print_error_detail("  " + failure.next_step);
   } catch (const std::bad_alloc&) {
     print_error("cannot go on: out of memory");
   } catch (const std::exception& failure) {
     print_error(std::string("cannot go on: ") + failure.what());
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepare_process();
+  // Double-clicked: the window stays until its messages have been read.
+  const bool alone = alone_on_console();
+  const int status = run(argc, argv);
+  if (alone)
+    wait_for_enter();
+  return status;
 }

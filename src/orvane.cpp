@@ -7,7 +7,9 @@
 #include "error.h"
 #include "file_system.h"
 #include "interruption.h"
+#include "messages.h"
 #include "open_folder.h"
+#include "program_output.h"
 #include "url_list.h"
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 // The program's own name: fixed here, whatever its executable is called.
 const std::string FileName = kProgramName;
 const char kUrlListFile[] = "youtube_url.txt";
+// How long the engine may take to tell its version.
+const int kVersionDeadlineMs = 10000;
 
 // "~/Desktop" + separator + "orvane", the home folder taken from the
 // environment. Made absolute against the start-up folder, because from the
@@ -41,23 +45,43 @@ void print_entry_header(const std::string& entry, const std::string& format_name
              format_name + kLineEnd);
 }
 
-// After the last entry: which downloads failed, on standard error, with
-// their line numbers in the list. Nothing when all succeeded.
-void report_failures(const UrlList& list, const std::vector<bool>& failed) {
+size_t count_failures(const std::vector<bool>& failed) {
   size_t failures = 0;
   for (const bool entry_failed : failed)
     failures += entry_failed;
+  return failures;
+}
+
+// After the last entry: which downloads failed, on standard error, with
+// their line numbers in the list. Nothing when all succeeded.
+void report_failures(const UrlList& list, const std::vector<bool>& failed) {
+  const size_t failures = count_failures(failed);
   if (failures == 0)
     return;
-  print_error(std::to_string(failures) + " of " + std::to_string(list.size()) +
-              " downloads failed:");
+  print_error(message(Message::kDownloadsFailed,
+                      {std::to_string(failures), std::to_string(list.size())}));
   std::string entry;
   size_t position = 0;
   for (size_t index = 0; list.next(&position, &entry); ++index) {
     if (failed[index])
-      print_error_detail("  line " + std::to_string(index + 1) + ": " +
-                         with_visible_controls(entry));
+      print_error_detail(message(Message::kFailedEntry,
+                                 {std::to_string(index + 1), with_visible_controls(entry)}));
   }
+}
+
+// When every download of two or more failed, the likeliest cause is an
+// engine too old for the sites: the line that says so, with the engine's
+// version, which is asked for only then.
+std::optional<std::string> all_failed_line(const std::string& engine_path,
+                                           const std::vector<bool>& failed) {
+  if (failed.size() < 2 || count_failures(failed) != failed.size())
+    return std::nullopt;
+  const std::optional<std::string> version =
+      first_output_line({engine_path, "--version"}, kVersionDeadlineMs);
+  return message(version ? Message::kAllFailed : Message::kAllFailedNoVersion,
+                 {with_visible_controls(engine_path),
+                  version ? with_visible_controls(*version) : "",
+                  message(kUpdateEngine)});
 }
 
 }  // namespace
@@ -71,6 +95,7 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
     selector = MP4_FORMAT;
   } else {
     print_line("想定外のフォーマットが指定されました");
+    print_error(message(Message::kUnknownFormat, {with_visible_controls(format_name)}));
     throw EarlyExit{0};
   }
   change_directory(dl_fold_pass);
@@ -94,16 +119,18 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
 int run_batch(const std::vector<std::string>& args) {
   const std::optional<std::string> engine_path = find_engine();
   if (!engine_path)
-    throw RunError("cannot find the download engine",
-                   "yt-dlp is neither on PATH nor beside orvane");
+    throw RunError(message(Message::kEngineMissing), message(kEngineMissingWhy),
+                   message(kEngineInstall));
 
   print_line("「" + FileName + "」実行開始");
   if (args.size() < 2) {
     print_line("正しいフローで実行して下さい");
+    print_error(message(Message::kUsage));
     return 0;
   }
   const std::string FORMAT_NAME = args[1];
-  const UrlList youtube_url_list = UrlList::read(kUrlListFile);
+  const UrlList youtube_url_list =
+      UrlList::read(current_directory() + kPathSeparator + kUrlListFile);
   const std::string DL_FOLD_PASS = download_folder_path();
   create_directory(DL_FOLD_PASS);
   const FolderOpener opener = find_folder_opener();
@@ -125,7 +152,11 @@ int run_batch(const std::vector<std::string>& args) {
         failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
       }
       stop_if_requested();
+      const std::optional<std::string> all_failed = all_failed_line(*engine_path, failed);
+      stop_if_requested();
       report_failures(youtube_url_list, failed);
+      if (all_failed)
+        print_error(*all_failed);
     }
     stop_if_requested();
     open_folder(DL_FOLD_PASS, opener);

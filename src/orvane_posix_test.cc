@@ -376,7 +376,7 @@ TEST_F(OrvaneTest, AListTooLargeIsRefusedBeforeAnythingIsMade) {
   const ProgramResult result = run({"MP4"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, kBanner);
-  EXPECT_EQ(result.err, "orvane: cannot read youtube_url.txt: larger than 128 MiB" + nl);
+  EXPECT_EQ(result.err, "orvane: cannot read " + (work_ / "youtube_url.txt") + ": larger than 128 MiB" + nl);
   EXPECT_FALSE(folder_exists(download_folder()));
 }
 
@@ -399,7 +399,8 @@ TEST_F(OrvaneTest, MemoryStaysNearTheListSizeWhateverItsLines) {
     std::string err;
   } cases[] = {
       {(2 * 48 + 40) << 20, 0,
-       kBanner + header("a", "WAV") + "想定外のフォーマットが指定されました" + nl, ""},
+       kBanner + header("a", "WAV") + "想定外のフォーマットが指定されました" + nl,
+       "orvane: the format name is MP3 or MP4, in capitals, not \"WAV\"" + nl},
       // Too little for the list: the failure is reported as one line.
       {40 << 20, 1, kBanner, "orvane: cannot go on: out of memory" + nl},
   };

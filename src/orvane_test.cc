@@ -2,6 +2,8 @@
 // ones are in orvane_posix_test.cc and orvane_win_test.cc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "file_system.h"
 #include "orvane_fixture.h"
 
@@ -58,7 +60,8 @@ TEST_F(OrvaneTest, WithoutAnArgumentAsksForTheProperWayAndTouchesNothing) {
   const ProgramResult result = run({});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, kBanner + "正しいフローで実行して下さい" + nl);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "orvane: usage: orvane MP3 (audio) or orvane MP4 (video), in the folder "
+                        "that holds youtube_url.txt" + nl);
   EXPECT_FALSE(folder_exists(download_folder()));
   EXPECT_TRUE(engine_calls().empty());
 }
@@ -71,7 +74,8 @@ TEST_F(OrvaneTest, UnknownFormatNamesStopAtTheFirstEntry) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, kBanner + header("https://video.example/a", format) +
                               "想定外のフォーマットが指定されました" + nl);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err,
+              "orvane: the format name is MP3 or MP4, in capitals, not \"" + format + "\"" + nl);
     EXPECT_TRUE(folder_exists(download_folder()));
     EXPECT_TRUE(list_folder(download_folder()).empty());
     EXPECT_TRUE(engine_calls().empty());
@@ -225,17 +229,20 @@ TEST_F(OrvaneTest, AnExistingFolderIsReusedAndItsFilesStay) {
 }
 
 TEST_F(OrvaneTest, ABadListStopsTheRunBeforeTheFolderIsMade) {
+  const std::string list = work_ / "youtube_url.txt";
   const struct {
     std::optional<std::string> bytes;
     std::string report;
   } cases[] = {
-      {std::nullopt, "orvane: cannot read youtube_url.txt: "},
+      {std::nullopt, "orvane: cannot read " + list + ": there is no such file" + nl + "  make it"},
       {"\xEF\xBB\xBFhttps://v.example/a\n",
-       "orvane: cannot read youtube_url.txt: invalid Shift_JIS byte sequence at byte offset 0" + nl},
+       "orvane: cannot read " + list + ": line 1, column 1: the list is UTF-8 with a byte-order "
+       "mark, not Shift_JIS" + nl + "  save it as Shift_JIS"},
       {"https://v.example/a\n\x87\x40\n",
-       "orvane: cannot read youtube_url.txt: invalid Shift_JIS byte sequence at byte offset 20" + nl},
+       "orvane: cannot read " + list + ": line 2, column 1: \"①\" is a Windows-only character "
+       "(code page 932), not Shift_JIS" + nl + "  write \"①\" with Shift_JIS characters"},
       {"https://v.example/a\n" + std::string((1 << 20) + 1, 'x') + "\n",
-       "orvane: cannot read youtube_url.txt: line 2 is longer than 1 MiB" + nl},
+       "orvane: cannot read " + list + ": line 2 is longer than 1 MiB" + nl},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.report);
@@ -245,7 +252,7 @@ TEST_F(OrvaneTest, ABadListStopsTheRunBeforeTheFolderIsMade) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err.rfind(c.report, 0), 0u) << result.err;
-    EXPECT_EQ(result.err.find(nl), result.err.size() - nl.size()) << "one line";
+    EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 2) << "what, then what to do";
     EXPECT_FALSE(folder_exists(download_folder()));
   }
 }
@@ -302,7 +309,14 @@ TEST_F(OrvaneTest, MissingEngineStopsTheRunBeforeTheBanner) {
   const ProgramResult result = run_program(no_engine);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside orvane" +
-                nl);
+#ifdef _WIN32
+  const std::string report =
+      "orvane: cannot find the download engine: yt-dlp.exe is neither beside orvane.exe nor on "
+      "PATH" + nl + "  download yt-dlp.exe from https://github.com/yt-dlp/yt-dlp/releases/latest";
+#else
+  const std::string report =
+      "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside orvane" + nl +
+      "  install it: sudo apt install yt-dlp";
+#endif
+  EXPECT_EQ(result.err.rfind(report, 0), 0u) << result.err;
 }

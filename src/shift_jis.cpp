@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 namespace {
 
 #include "shift_jis_table.inc"
+#include "windows_only_table.inc"
 
 constexpr int kTrailFirst = 0x40;
 constexpr int kTrailLast = 0xFC;
@@ -169,4 +171,48 @@ size_t encode_shift_jis(std::string_view utf8, std::string* bytes) {
     bytes->push_back(static_cast<char>(found->second & 0xFF));
   }
   return std::string_view::npos;
+}
+
+InvalidShiftJis describe_invalid_shift_jis(std::string_view bytes, size_t bad) {
+  InvalidShiftJis found;
+  found.offset = bad;
+  const auto byte_at = [&](size_t pos) { return static_cast<unsigned char>(bytes[pos]); };
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    found.guess = TextGuess::kUtf8WithBom;
+    found.offset = 0;
+    return found;
+  }
+  // UTF-16 without a mark still shows itself by its NULs: one in every
+  // two bytes of ASCII text.
+  const std::string_view head = bytes.substr(0, 1024);
+  const size_t nuls = static_cast<size_t>(std::count(head.begin(), head.end(), '\0'));
+  if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF" ||
+      (head.size() >= 4 && nuls * 4 >= head.size())) {
+    found.guess = TextGuess::kUtf16;
+    found.offset = 0;
+    return found;
+  }
+  if (find_invalid_utf8(bytes) == std::string_view::npos) {
+    // Shift_JIS may have read the first characters of UTF-8 as something
+    // else: the fault is where the text leaves ASCII.
+    size_t pos = ascii_run(bytes);
+    found.guess = TextGuess::kUtf8;
+    found.offset = pos;
+    const size_t start = pos;
+    next_code_point(bytes, &pos);
+    found.character = std::string(bytes.substr(start, pos - start));
+    return found;
+  }
+  if (bad + 1 < bytes.size()) {
+    const uint16_t code = static_cast<uint16_t>(byte_at(bad) << 8 | byte_at(bad + 1));
+    const auto* const end = std::end(kWindowsOnly);
+    const auto* const cell = std::lower_bound(
+        std::begin(kWindowsOnly), end, code,
+        [](const uint16_t(&entry)[2], uint16_t wanted) { return entry[0] < wanted; });
+    if (cell != end && (*cell)[0] == code) {
+      found.guess = TextGuess::kWindowsOnly;
+      append_utf8(&found.character, (*cell)[1]);
+    }
+  }
+  return found;
 }

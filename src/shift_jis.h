@@ -24,4 +24,26 @@ size_t find_invalid_shift_jis(std::string_view bytes);
 /// character that Shift_JIS lacks.
 size_t encode_shift_jis(std::string_view utf8, std::string* bytes);
 
+/// What a text that is not Shift_JIS seems to be, judged by its bytes.
+enum class TextGuess {
+  kUnknown,      // nothing better than "not Shift_JIS"
+  kUtf8WithBom,  // starts with EF BB BF
+  kUtf16,        // starts with a UTF-16 byte-order mark, or is full of NULs
+  kUtf8,         // all of it is well-formed UTF-8 with characters beyond ASCII
+  kWindowsOnly,  // the bad code is one that Windows code page 932 adds
+};
+
+struct InvalidShiftJis {
+  TextGuess guess = TextGuess::kUnknown;
+  /// Where the fault lies for the user: the first invalid byte sequence,
+  /// or with kUtf8 the first character beyond ASCII.
+  size_t offset = 0;
+  /// The character found there, as UTF-8: with kUtf8 and kWindowsOnly.
+  std::string character;
+};
+
+/// Tells what `bytes` seems to be, given `bad`, the offset of its first
+/// invalid Shift_JIS byte sequence.
+InvalidShiftJis describe_invalid_shift_jis(std::string_view bytes, size_t bad);
+
 #endif  // ORVANE_SHIFT_JIS_H_

@@ -20,9 +20,10 @@ inline constexpr size_t kLongestLine = size_t{1} << 20;
 class UrlList {
  public:
   /// Reads and checks the list at `path`. Throws RunError ("cannot read
-  /// PATH: why") for a file that is missing, unreadable or larger than
-  /// kLargestList, holds an invalid byte sequence, or a line longer than
-  /// kLongestLine.
+  /// PATH: why", in the user's language, with what to do where that is
+  /// known) for a file that is missing, unreadable or larger than
+  /// kLargestList, holds an invalid byte sequence (its line and column, and
+  /// what the text seems to be), or a line longer than kLongestLine.
   static UrlList read(const std::string& path);
 
   /// The same, from the file's bytes; `path` only names it in an error.

@@ -56,8 +56,7 @@ TEST(UrlList, RefusesAnInvalidListWhole) {
     std::string bytes;
     std::string message;
   } cases[] = {
-      {"ok\n\x87\x40", "cannot read list: invalid Shift_JIS byte sequence at byte offset 3"},
-      {"\xEF\xBB\xBFhttp://x", "cannot read list: invalid Shift_JIS byte sequence at byte offset 0"},
+      {"ok\n\x80", "cannot read list: line 2, column 1: byte 0x80 is not Shift_JIS"},
       {"a\n" + std::string(kLongestLine, 'b') + "\nc", ""},
       {"a\n" + std::string(kLongestLine + 1, 'b') + "\nc",
        "cannot read list: line 2 is longer than 1 MiB"},

@@ -4,7 +4,7 @@
 // one record per start: "start <pid>", "program <hex>" (its own name as
 // its command line gives it), "cwd <hex>", one "arg <hex>" per argument,
 // "end"; values are hex so that any byte survives. Then it acts by
-// the last argument, the URL:
+// the last argument, the URL (but "--version" alone prints "2099.01.01"):
 //   holds "instant"  exits with status 0 at once (for benchmarks)
 //   holds "fail"     exits with status 1
 //   holds "crash"    aborts (dies by a signal on POSIX)
@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
     record += "arg " + hex(args[i]) + "\n";
   log(record + "end");
 
+  if (args.size() == 2 && args[1] == "--version") {
+    std::fputs("2099.01.01\n", stdout);
+    return 0;
+  }
   const std::string url = args.size() > 1 ? args.back() : "";
 #ifdef _WIN32
   if (const auto probe = environment_variable("ORVANE_TEST_PROBE_HANDLE")) {

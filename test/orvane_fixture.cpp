@@ -42,6 +42,10 @@ ProgramRun OrvaneTest::program(const std::vector<std::string>& args) const {
       {"USERPROFILE", home_.path()},
       {"PATH", full_path(STAND_IN_DIR)},
       {"TERM", std::nullopt},
+      // Reports in English, whatever the locale the tests run in.
+      {"LC_ALL", std::nullopt},
+      {"LC_MESSAGES", std::nullopt},
+      {"LANG", std::nullopt},
       {"ORVANE_TEST_ENGINE_LOG", engine_log()},
       {"ORVANE_TEST_OPENER_LOG", opener_log()},
   };

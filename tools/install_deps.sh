@@ -5,7 +5,7 @@
 #   tools/install_deps.sh --test   also what every test needs: GoogleTest, the
 #                                  mingw-w64 cross compiler and Wine, clang and
 #                                  the libFuzzer runtime of its version, and
-#                                  dpkg-dev for the .deb
+#                                  dpkg-dev and lintian for the .deb
 #   tools/install_deps.sh --bench  what --test installs, and hyperfine, GNU
 #                                  time and Google Benchmark
 set -euo pipefail
@@ -34,7 +34,7 @@ install() {
 install cmake ninja-build g++ yt-dlp xdg-utils
 case "${1:-}" in
   --test | --bench)
-    install googletest python3 g++-mingw-w64-x86-64-posix wine wine64 clang dpkg-dev
+    install googletest python3 g++-mingw-w64-x86-64-posix wine wine64 clang dpkg-dev lintian
     # libFuzzer comes with clang's runtime, packaged per clang version.
     install "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
     ;;&

@@ -108,6 +108,9 @@ status=0
   --gtest_output=xml:code_page.xml >code_page.txt 2>&1 </dev/null) || status=$?
 require_ran "code page 932" "$status" "$logs/code_page.xml" "$logs/code_page.txt"
 
+# A double-clicked orvane.exe waits for Enter, on a pseudo-terminal.
+if tools/test_double_click.sh build-win/orvane.exe; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+
 # The zip users get: orvane.exe and its README in Japanese and English,
 # nothing else.
 (cd build-win && cpack -G ZIP >/dev/null)

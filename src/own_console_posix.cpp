@@ -1,0 +1,6 @@
+#include "own_console.h"
+
+// A terminal outlives the programs it runs.
+bool alone_on_console() { return false; }
+
+void wait_for_enter() {}
