@@ -1,15 +1,20 @@
 #include "console.h"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "error.h"
 #include "file_system.h"
 #include "handle_win.h"
+#include "messages.h"
 #include "wide_text_win.h"
 
 namespace {
 
 // The texts orvane writes of its own, whatever the list holds: a file or a
-// pipe gets the ANSI code page only if it can hold every one of them. (The
-// ASCII ones fit in any.)
+// pipe gets the ANSI code page only if it can hold every one of them and
+// every Japanese report of the message table. (The ASCII ones fit in any.)
 const char* const kOwnTexts[] = {
     "「orvane」実行開始",
     "正しいフローで実行して下さい",
@@ -23,7 +28,10 @@ const char* const kOwnTexts[] = {
 // True if `code_page` holds every one of kOwnTexts as it is, never by best
 // fit.
 bool holds_own_texts(UINT code_page) {
-  for (const char* text : kOwnTexts) {
+  std::vector<std::string> texts(std::begin(kOwnTexts), std::end(kOwnTexts));
+  for (int i = 0; i < static_cast<int>(Message::kCount); ++i)
+    texts.push_back(message_text(Language::kJapanese, static_cast<Message>(i)));
+  for (const std::string& text : texts) {
     const std::wstring wide = widen(text);
     BOOL lossy = FALSE;
     if (WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(),
