@@ -118,6 +118,10 @@ int run_batch(const std::vector<std::string>& args) {
       stop_if_requested();
       title.show(index + 1, youtube_url_list.size());
       print_entry_header(YOUTUBE_URL, FORMAT_NAME);
+      // The engine echoes its URL: such an entry never reaches it, and fails.
+      if (holds_control_characters(YOUTUBE_URL))
+        print_error("line " + std::to_string(index + 1) +
+                    ": the entry holds control characters, so it is not downloaded");
       failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
     }
     stop_if_requested();
