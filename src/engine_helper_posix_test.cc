@@ -31,7 +31,8 @@ namespace {
 //   version       logs "version VERSION"
 //   stray         writes a false answer on descriptor 3, then fails
 //   die-after     the helper dies at once after its answer
-// The process logs "exit PID" from its exit handler.
+// The process logs "exit PID" from its exit handler. parse_options and
+// YoutubeDL stand in for yt-dlp's library interface.
 const char kStandIn[] = R"PY(
 import atexit, os, signal, socket, subprocess, sys, time
 from .globals import IN_CLI
@@ -88,6 +89,23 @@ def main(argv=None):
                 os.kill(os.getpid(), signal.SIGKILL)
         socket.socket.sendall = send_then_die
     sys.exit(0)
+
+# yt-dlp's library interface: what main does, for those who call it so.
+def parse_options(argv=None):
+    return None, None, [argv[-1]], {"argv": list(argv)}
+
+class YoutubeDL:
+    def __init__(self, params):
+        self.argv = params["argv"]
+    def __enter__(self):
+        return self
+    def __exit__(self, *exc):
+        return False
+    def download(self, urls):
+        try:
+            return main(self.argv) or 0
+        except SystemExit as exit_request:
+            return exit_request.code if isinstance(exit_request.code, int) else 1
 )PY";
 
 const char kGlobals[] =

@@ -241,7 +241,7 @@ TEST_F(RealEngineTest, TheZipReleaseIsServedByAHelperToo) {
   EXPECT_EQ(list_folder(download_folder()).size(), 2u);
 }
 
-TEST_F(RealEngineTest, AHelperKilledBetweenEntriesFailsOneEntryAndANewOneServesTheNext) {
+TEST_F(RealEngineTest, AHelperKilledDuringAnEntryFailsItAndANewOneServesTheNext) {
   // The second entry takes three seconds to answer: the helper is killed
   // while it waits for that answer.
   write_list(base_url_ + "/video.mp4\n" + base_url_ + "/delayed.mp4\n" + base_url_ +
