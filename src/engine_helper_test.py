@@ -268,6 +268,8 @@ class EngineHelperTest(unittest.TestCase):
                  ("sleep", signal.SIGTERM, "Interrupted by user")]
         for url, stop, said in cases:
             with self.subTest(url=url, stop=stop):
+                if os.path.exists(self.engine_log):
+                    os.unlink(self.engine_log)
                 helper = self.start()
                 self.ready(helper)
                 request_id = helper.send(self.downloads, "-f", "best", "--", url)
