@@ -36,20 +36,25 @@ std::optional<std::string> find_on_path(const std::string& name) {
   size_t start = 0;
   for (;;) {
     const size_t end = path.find(kPathListSeparator, start);
-    std::string folder = path.substr(start, end - start);
-#ifdef _WIN32
-    // Windows allows a PATH entry in quotes.
-    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
-      folder = folder.substr(1, folder.size() - 2);
-#endif
-    if (is_fully_qualified_path(folder)) {
-      if (std::optional<std::string> program = executable_at(join_path(folder, file_name)))
+    if (const std::optional<std::string> folder =
+            search_path_folder(path.substr(start, end - start))) {
+      if (std::optional<std::string> program = executable_at(join_path(*folder, file_name)))
         return program;
     }
     if (end == std::string::npos)
       return std::nullopt;
     start = end + 1;
   }
+}
+
+std::optional<std::string> search_path_folder(std::string entry) {
+#ifdef _WIN32
+  if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+    entry = entry.substr(1, entry.size() - 2);
+#endif
+  if (!is_fully_qualified_path(entry))
+    return std::nullopt;
+  return entry;
 }
 
 std::optional<std::string> find_beside_this_program(const std::string& name) {

@@ -10,10 +10,14 @@
 #include "error.h"
 
 /// The program `name` (".exe" added on Windows) in the first folder of the
-/// search path that holds it. Only fully qualified folders count: an empty
-/// or relative entry would name whatever folder this program happens to
-/// work in, and the download folder holds downloaded files.
+/// search path that holds it, of those search_path_folder gives.
 std::optional<std::string> find_on_path(const std::string& name);
+
+/// The folder an entry of a search path such as PATH names, if it counts:
+/// only a fully qualified folder does, for an empty or relative entry would
+/// name whatever folder this program happens to work in, and the download
+/// folder holds downloaded files. Windows allows the entry in quotes.
+std::optional<std::string> search_path_folder(std::string entry);
 
 /// The program `name` (".exe" added on Windows) beside this program's own
 /// executable, if the system tells where that is and it is there.
@@ -41,16 +45,26 @@ enum class ChildExit {
   kInterrupted,  // the user asked to stop (see interruption.h)
 };
 
+/// What a child gets besides its arguments.
+struct ChildSetup {
+  /// Its environment, as "NAME=value" entries in UTF-8; none gives it this
+  /// program's own.
+  std::optional<std::vector<std::string>> environment;
+  /// POSIX: a descriptor that reaches it as its descriptor 3, if not -1.
+  int pass_fd = -1;
+  /// POSIX: its working folder, if not this program's.
+  std::string working_folder;
+};
+
 /// A running child process that shares the console (standard input, output
-/// and error) and the working directory. Destroying it while it runs kills
-/// it, so that no child outlives the program.
+/// and error) and, unless told otherwise, the working directory. Destroying
+/// it while it runs kills it, so that no child outlives the program.
 class ChildProcess {
  public:
   /// Starts `argv[0]`, a full path, with `argv` as it is: no shell reads
-  /// it. On POSIX, `pass_fd` (if not -1) reaches the child as its
-  /// descriptor 3. Throws ArgumentsRefused if `argv` cannot be passed
-  /// whole, and RunError if the program cannot be started.
-  explicit ChildProcess(const std::vector<std::string>& argv, int pass_fd = -1);
+  /// it. Throws ArgumentsRefused if `argv` cannot be passed whole, and
+  /// RunError if the program cannot be started.
+  explicit ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -68,8 +82,8 @@ class ChildProcess {
   /// (kInterrupted).
   Event wait_for_input(int fd);
 
-  /// Asks a running child to end (SIGTERM), kills it if it has not ended
-  /// after `grace_ms`, and reaps it.
+  /// Gives a running child `grace_ms` to end by itself, then kills it,
+  /// and reaps it.
   void end(int grace_ms);
 
   int pid() const;

@@ -70,8 +70,9 @@ struct ChildProcess::Handle {
   int status = 0;  // once it has ended
 };
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, int pass_fd)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup)
     : handle_(new Handle) {
+  const int pass_fd = setup.pass_fd;
   try {
     check_arguments(argv);
     wakeup_descriptor();  // SIGCHLD must wake a wait from now on
@@ -81,9 +82,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int pass_fd)
     const FileDescriptor copy(pass_fd == 3 ? fcntl(pass_fd, F_DUPFD_CLOEXEC, 4) : -1);
     if (pass_fd >= 0)
       posix_spawn_file_actions_adddup2(&spawn.actions, copy.get() >= 0 ? copy.get() : pass_fd, 3);
+    if (!setup.working_folder.empty())
+      posix_spawn_file_actions_addchdir_np(&spawn.actions, setup.working_folder.c_str());
     std::vector<char*> arguments = c_arguments(argv);
-    const int error = posix_spawn(&handle_->pid, argv[0].c_str(), &spawn.actions,
-                                  &spawn.attributes, arguments.data(), environ);
+    std::vector<char*> environment =
+        setup.environment ? c_arguments(*setup.environment) : std::vector<char*>();
+    const int error =
+        posix_spawn(&handle_->pid, argv[0].c_str(), &spawn.actions, &spawn.attributes,
+                    arguments.data(), setup.environment ? environment.data() : environ);
     if (error == E2BIG)
       throw ArgumentsRefused("cannot start " + argv[0], std::strerror(error));
     if (error != 0)
@@ -157,8 +163,6 @@ ChildExit ChildProcess::wait() {
 void ChildProcess::end(int grace_ms) {
   if (!handle_->running)
     return;
-  kill(handle_->pid, SIGTERM);
-  kill(handle_->pid, SIGCONT);
   for (int waited = 0; waited < grace_ms; waited += 10) {
     if (reap_children(handle_->pid, &handle_->status)) {
       handle_->running = false;

@@ -161,11 +161,28 @@ bool within_system_limits(const std::vector<std::string>& argv) {
   return widen(command_line_for(argv)).size() < kMaxCommandLine;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(new Handle) {
+namespace {
+
+// An environment as CreateProcessW takes it: UTF-16 "NAME=value" entries,
+// each ended by a NUL, and one more NUL at the end.
+std::wstring environment_block(const std::vector<std::string>& entries) {
+  std::wstring block;
+  for (const std::string& entry : entries)
+    block += widen(entry) + L'\0';
+  return block + L'\0';
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup)
+    : handle_(new Handle) {
   const std::string what = "cannot start " + argv[0];
   try {
     check_arguments(argv);
     std::wstring command_line = widen(command_line_for(argv));
+    std::wstring environment;
+    if (setup.environment)
+      environment = environment_block(*setup.environment);
     // The job ends every process of the engine when its last handle closes,
     // so none outlives this program, however it ends.
     handle_->job.reset(CreateJobObjectW(nullptr, nullptr));
@@ -205,10 +222,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, int) : handle_(
       handle_->in_job = false;
       if (startup.lpAttributeList != nullptr)
         flags |= EXTENDED_STARTUPINFO_PRESENT;
+      if (setup.environment)
+        flags |= CREATE_UNICODE_ENVIRONMENT;
       PROCESS_INFORMATION process = {};
       if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
                           startup.lpAttributeList != nullptr,
-                          flags | console_flags | CREATE_SUSPENDED, nullptr, nullptr,
+                          flags | console_flags | CREATE_SUSPENDED,
+                          setup.environment ? environment.data() : nullptr, nullptr,
                           &startup.StartupInfo, &process))
         return GetLastError();
       handle_->process.reset(process.hProcess);

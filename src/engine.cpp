@@ -1,80 +1,68 @@
 #include "engine.h"
 
+#include "file_system.h"
 #include "interruption.h"
-#ifndef _WIN32
-#include "engine_helper_posix.h"
-#endif
 
-namespace {
-
-const char kEngineName[] = "yt-dlp";
-
-}  // namespace
-
-std::optional<std::string> find_engine() {
-#ifdef _WIN32
-  if (std::optional<std::string> beside = find_beside_this_program(kEngineName))
-    return beside;
-  return find_on_path(kEngineName);
-#else
-  if (std::optional<std::string> on_path = find_on_path(kEngineName))
-    return on_path;
-  return find_beside_this_program(kEngineName);
-#endif
+bool holds_control_characters(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F)
+      return true;
+    // C1 controls are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return true;
+  }
+  return false;
 }
-
-#ifdef _WIN32
-// Windows runs yt-dlp.exe, a bundled interpreter that runs no other code.
-class EngineHelper {};
-#endif
-
-Engine::Engine(const std::string& path) : path_(path) {}
-
-Engine::~Engine() = default;
 
 ChildExit Engine::download(const std::vector<std::string>& args, const std::string& folder) {
   // A stop that came while the entry was announced starts no engine.
   if (stop_requested())
     return ChildExit::kInterrupted;
+  for (const std::string& arg : args) {
+    if (holds_control_characters(arg))
+      return ChildExit::kFailure;
+  }
   try {
     check_arguments(args);
   } catch (const ArgumentsRefused&) {
     return ChildExit::kFailure;
   }
-#ifndef _WIN32
-  // Looked at only now: a run that downloads nothing starts no Python.
-  if (!python_)
-    python_ = python_engine_at(path_);
-  if (*python_ && !helper_) {
-    try {
-      helper_ = std::make_unique<EngineHelper>(**python_);
-    } catch (const RunError&) {
-      *python_ = std::nullopt;
-    }
-  }
-  if (helper_) {
-    const std::optional<ChildExit> result = helper_->download(args, folder);
-    if (!helper_->usable())
-      helper_.reset();  // the next entry gets a new one
-    if (result)
-      return *result;
-    // This engine is not one a helper can serve: from now on it runs as a
-    // process. The helper ran nothing of this entry.
-    *python_ = std::nullopt;
-  }
-#else
-  (void)folder;
-#endif
-  return run_as_process(args);
+  const ChildExit exit = serve(args, folder);
+  // One rule for every form: an outcome that comes with a stop is the
+  // stop's, whatever the engine made of it.
+  return stop_requested() ? ChildExit::kInterrupted : exit;
 }
 
 ChildExit Engine::run_as_process(const std::vector<std::string>& args) {
+  if (stop_requested())
+    return ChildExit::kInterrupted;
   std::vector<std::string> argv = {path_};
   argv.insert(argv.end(), args.begin(), args.end());
   try {
-    ChildProcess engine(argv);
+    ChildSetup setup;
+    setup.environment = environment_;
+    ChildProcess engine(argv, setup);
     return engine.wait();
   } catch (const ArgumentsRefused&) {
     return ChildExit::kFailure;
+  }
+}
+
+std::string qualified_search_path(const std::string& value) {
+  std::string kept;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = value.find(kPathListSeparator, start);
+    const std::string entry = value.substr(start, end - start);
+    if (search_path_folder(entry)) {
+      if (!kept.empty())
+        kept += kPathListSeparator;
+      kept += entry;
+    }
+    if (end == std::string::npos)
+      return kept;
+    start = end + 1;
   }
 }

@@ -1,74 +1,117 @@
-"""orvane's engine helper: yt-dlp run inside one Python process for a whole
-batch, with a fresh engine instance for each download.
+"""orvane's engine helper: yt-dlp's own command line run inside one Python
+process for a whole batch, yt_dlp.main once per download.
 
-orvane starts it on the interpreter that yt-dlp's own launcher or zip
-release names, as
+This docstring is the one description of the protocol; orvane's side is
+src/engine_helper_posix.cpp, and src/engine_helper_test.py tests this side.
+
+orvane starts it, in a folder that holds nothing of the user's, on the
+interpreter that yt-dlp's launcher or zip release names, as
 
     PYTHON -c CODE FORM PATH
 
 FORM being "launcher" or "zip" and PATH that file, with a socket as
 descriptor 3 for requests and answers; standard input, output and error are
-the engine's own, shared with orvane. Messages, one per line:
+the engine's own, shared with orvane. A field is its length in bytes on a
+line, then that many bytes and a line end. Messages, each ending in a line
+end:
 
-    helper -> orvane  "ready" once yt_dlp is imported, or "unsupported WHY"
-    orvane -> helper  "download N", then N fields, each "LENGTH" and a line
-                      of that many bytes: the working folder, then the
-                      engine's arguments (what follows its name)
-    helper -> orvane  "done STATUS" (the engine's result, 0 meaning all was
-                      downloaded) or "error NAME" (an exception was raised)
+    helper -> orvane  "ready", then one field: the file or folder yt_dlp was
+                      imported from (a change to it means a new engine);
+                      or "unsupported WHY": nothing was run, and the engine
+                      must run as a process of its own
+    orvane -> helper  "download ID N", then N fields: the working folder,
+                      then the engine's arguments (what follows its name)
+    helper -> orvane  "started ID" once the request is read whole, before
+                      the engine runs; then "done ID STATUS", STATUS being
+                      the exit status a yt-dlp process would have had
 
-The helper ends when the socket closes, and at an interruption.
+ID is orvane's number for the request. After SIGINT or SIGTERM the helper
+never answers again: it ends, with status 128 + the signal's number. It
+also ends when the socket closes.
 """
 
-import gc
-import os
-import socket
 import sys
 
+# Python -c puts the working folder first on the module path: nothing may be
+# imported from there, nor from any other folder given relative to it.
+sys.path[:] = [entry for entry in sys.path if entry.startswith("/")]
+
+import gc  # noqa: E402  pylint: disable=wrong-import-position
+import os  # noqa: E402  pylint: disable=wrong-import-position
+import signal  # noqa: E402  pylint: disable=wrong-import-position
+import socket  # noqa: E402  pylint: disable=wrong-import-position
+
 CHANNEL_FD = 3
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM)
+
+# The statements of the __main__.py of yt-dlp's zip release, with their
+# quotes as '. A zip whose __main__.py holds anything else is not served.
+ZIP_MAIN_STATEMENTS = {
+    "import sys",
+    "if __package__ is None and not getattr(sys, 'frozen', False):",
+    "import os.path",
+    "path = os.path.realpath(os.path.abspath(__file__))",
+    "sys.path.insert(0, os.path.dirname(os.path.dirname(path)))",
+    "import yt_dlp",
+    "if __name__ == '__main__':",
+    "yt_dlp.main()",
+}
+
+stops = []  # the stop signals that came
 
 
-def engine_status(code):
-    """The exit status a yt-dlp process would have had for SystemExit(code)."""
+def on_stop(number, _frame):
+    stops.append(number)
+    # As Python itself does on SIGINT: the engine unwinds where it is.
+    raise KeyboardInterrupt
+
+
+def exit_status(code):
+    """The exit status of a Python that ends with SystemExit(code)."""
     if code is None:
         return 0
     if isinstance(code, int):
-        return code
-    # A message: Python prints it and exits with status 1.
+        return code & 0xFF
     sys.stderr.write(str(code) + "\n")
     return 1
 
 
-def download(yt_dlp, folder, args):
-    """One download, as `yt-dlp ARGS` run in FOLDER would do it: the options
-    from yt-dlp's own parser, and an engine instance that lives for this
-    request alone. Returns the answer for orvane."""
+def run_engine(yt_dlp, form, path, folder, args):
+    """`yt-dlp ARGS` in FOLDER, as the launcher or the zip's __main__.py
+    runs it. Returns its exit status."""
     os.chdir(folder)
-    sys.argv = ["yt-dlp"] + args
+    sys.argv = [path] + args
     try:
-        _, _, urls, options = yt_dlp.parse_options(args)
-        with yt_dlp.YoutubeDL(options) as engine:
-            status = engine.download(urls)
-        return "done %d" % status
-    except KeyboardInterrupt:
-        raise  # the user's stop is not a failed download
+        result = yt_dlp.main(args)
+        # The launcher exits with what main returns; the zip's __main__.py
+        # ignores it.
+        return exit_status(result if form == "launcher" else None)
     except SystemExit as exit_request:
-        return "done %d" % engine_status(exit_request.code)
-    except BaseException as error:  # pylint: disable=broad-except
-        return "error " + type(error).__name__
+        return exit_status(exit_request.code)
+    except BaseException:  # pylint: disable=broad-except
+        if stops:
+            raise
+        sys.excepthook(*sys.exc_info())
+        return 1
     finally:
-        sys.stdout.flush()
-        sys.stderr.flush()
-        engine = None
-        gc.collect()  # the instance and all it held, before the next one
+        for stream in (sys.stdout, sys.stderr):
+            try:
+                stream.flush()
+            except Exception:  # pylint: disable=broad-except
+                pass
+        gc.collect()  # what this download held, before the next one
+
+
+def field(data):
+    return b"%d\n%s\n" % (len(data), data)
 
 
 def read_request(reader):
-    """The fields of the next request, or None once orvane has gone."""
+    """(ID, fields) of the next request, or None once orvane has gone."""
     line = reader.readline()
     if not line:
         return None
-    kind, count = line.split()
+    kind, request_id, count = line.split()
     if kind != b"download":
         raise ValueError("unknown request")
     fields = []
@@ -78,58 +121,95 @@ def read_request(reader):
         if len(data) != length + 1:
             return None
         fields.append(os.fsdecode(data[:length]))
-    return fields
+    return request_id, fields
+
+
+def plain_zip_main(path):
+    """Whether the zip at PATH has yt-dlp's own __main__.py."""
+    import zipfile  # pylint: disable=import-outside-toplevel
+    try:
+        with zipfile.ZipFile(path) as archive:
+            text = archive.read("__main__.py").decode("utf-8")
+    except (OSError, KeyError, UnicodeDecodeError, zipfile.BadZipFile):
+        return False
+    statements = set()
+    for line in text.splitlines():
+        line = line.strip().replace('"', "'")
+        if line and not line.startswith("#"):
+            statements.add(line)
+    return statements <= ZIP_MAIN_STATEMENTS and {"import yt_dlp", "yt_dlp.main()"} <= statements
 
 
 def import_engine(form, path):
-    """yt_dlp as the launcher or the zip release would import it, or None."""
-    # The working folder is the download folder: never a place for modules.
-    sys.path[:] = [entry for entry in sys.path if entry not in ("", ".")]
+    """(yt_dlp, where it came from) as the launcher or the zip release would
+    import it, or (None, why not)."""
     if form == "zip":
+        if not plain_zip_main(path):
+            return None, "the zip's __main__.py is not yt-dlp's own"
         sys.path.insert(0, path)
     else:
         sys.path.insert(0, os.path.dirname(os.path.realpath(path)))
     try:
         import yt_dlp  # pylint: disable=import-outside-toplevel
     except ImportError:
-        return None
-    if form == "zip" and not os.path.realpath(yt_dlp.__file__).startswith(
-            os.path.realpath(path) + os.sep):
-        return None  # the zip holds no yt_dlp of its own
-    yt_dlp._IN_CLI = True  # pylint: disable=protected-access
+        return None, "cannot import yt_dlp"
+    source = os.path.dirname(os.path.realpath(yt_dlp.__file__ or ""))
+    if form == "zip":
+        if not source.startswith(os.path.realpath(path) + os.sep):
+            return None, "the zip holds no yt_dlp of its own"
+        source = path
+    if not callable(getattr(yt_dlp, "main", None)):
+        return None, "yt_dlp has no main"
     # What the import made lives as long as the helper: the collection after
     # each download need not look at it again.
     if hasattr(gc, "freeze"):
         gc.collect()
         gc.freeze()
-    return yt_dlp
+    return yt_dlp, source
+
+
+def serve(channel, form, path):
+    reader = channel.makefile("rb")
+    yt_dlp, source = import_engine(form, path)
+    if yt_dlp is None:
+        channel.sendall(b"unsupported " + source.encode() + b"\n")
+        return
+    channel.sendall(b"ready\n" + field(os.fsencode(source)))
+    while True:
+        request = read_request(reader)
+        if request is None:
+            return
+        request_id, fields = request
+        channel.sendall(b"started " + request_id + b"\n")
+        status = run_engine(yt_dlp, form, path, fields[0], fields[1:])
+        # A stop that comes from here on finds the answer either sent whole
+        # or not sent.
+        signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
+        if stops:
+            return
+        channel.sendall(b"done %s %d\n" % (request_id, status))
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, STOP_SIGNALS)
 
 
 def main():
+    # What the engine starts does not get the channel.
+    os.set_inheritable(CHANNEL_FD, False)
+    for number in STOP_SIGNALS:
+        # A signal ignored from the start (a job started with "&") stays so.
+        if signal.getsignal(number) != signal.SIG_IGN:
+            signal.signal(number, on_stop)
     form, path = sys.argv[1], sys.argv[2]
     channel = socket.socket(fileno=CHANNEL_FD)
-    reader = channel.makefile("rb")
     try:
-        yt_dlp = import_engine(form, path)
-        if yt_dlp is None or not hasattr(yt_dlp, "parse_options"):
-            channel.sendall(b"unsupported cannot import yt_dlp from " + os.fsencode(path) + b"\n")
-            return 0
-        channel.sendall(b"ready\n")
-        while True:
-            fields = read_request(reader)
-            if fields is None:
-                return 0
-            try:
-                answer = download(yt_dlp, fields[0], fields[1:])
-            except KeyboardInterrupt:
-                # As yt-dlp itself says it; orvane stops the batch.
-                sys.stderr.write("\nERROR: Interrupted by user\n")
-                return 1
-            channel.sendall(answer.encode() + b"\n")
-    except KeyboardInterrupt:
-        return 130
+        serve(channel, form, path)
     except (BrokenPipeError, ConnectionResetError):
-        return 0  # orvane has gone
+        pass  # orvane has gone
+    except BaseException:  # pylint: disable=broad-except
+        if not stops:
+            raise
+    if stops:
+        return 128 + stops[0]
+    return 0
 
 
 if __name__ == "__main__":

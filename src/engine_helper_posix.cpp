@@ -1,5 +1,6 @@
 #include "engine_helper_posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -9,54 +10,106 @@
 
 namespace {
 
-// How long a helper that has been told to end gets before it is killed.
-constexpr int kEndGraceMs = 2000;
+// How long a helper whose channel has closed gets to leave on its own.
+constexpr int kLeaveGraceMs = 2000;
 
-// One field of a request: its length on a line, then its bytes and a line
-// end.
-void append_field(std::string* request, const std::string& field) {
-  *request += std::to_string(field.size()) + "\n" + field + "\n";
+// The folder the helper starts in: one that holds nothing of the user's, so
+// that nothing can be imported from it before the helper's first statement.
+const char kStartFolder[] = "/";
+
+// One field: its length on a line, then its bytes and a line end.
+void append_field(std::string* message, const std::string& field) {
+  *message += std::to_string(field.size()) + "\n" + field + "\n";
 }
 
 }  // namespace
 
-EngineHelper::EngineHelper(const PythonEngine& engine) {
+std::unique_ptr<EngineHelper> EngineHelper::start(const PythonEngine& engine,
+                                                  const std::vector<std::string>& environment) {
+  std::unique_ptr<EngineHelper> helper(new EngineHelper(engine, environment));
+  std::string line;
+  if (helper->read_line(&line) != Reply::kData || line != "ready" ||
+      helper->read_line(&line) != Reply::kData)
+    return nullptr;
+  const size_t length = std::strtoul(line.c_str(), nullptr, 10);
+  if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos ||
+      helper->receive(length + 1) != Reply::kData || helper->received_[length] != '\n')
+    return nullptr;
+  helper->package_path_ = helper->received_.substr(0, length);
+  helper->received_.erase(0, length + 1);
+  helper->package_state_ = state_of(helper->package_path_);
+  return helper;
+}
+
+EngineHelper::EngineHelper(const PythonEngine& engine, const std::vector<std::string>& environment)
+    : engine_path_(engine.path), engine_state_(state_of(engine.path)) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
     throw RunError("cannot start the engine helper", std::strerror(errno));
   channel_.reset(ends[0]);
+#ifdef SO_NOSIGPIPE
+  const int on = 1;
+  setsockopt(ends[0], SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
   // The helper's end is closed here once passed on, so that the helper's
   // death shows as the end of the channel.
   const FileDescriptor helper_end(ends[1]);
+  ChildSetup setup;
+  setup.environment = environment;
+  setup.pass_fd = helper_end.get();
+  setup.working_folder = kStartFolder;
   const char* form = engine.form == PythonEngine::Form::kZip ? "zip" : "launcher";
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{engine.interpreter, "-c", kEngineHelperCode, form, engine.path},
-      helper_end.get());
+      setup);
 }
 
 EngineHelper::~EngineHelper() {
-  channel_.reset();  // the helper reads the end of its requests and ends
-  process_->end(kEndGraceMs);
+  channel_.reset();  // the helper reads the end of its requests and leaves
+  process_->end(kLeaveGraceMs);
 }
 
-EngineHelper::Reply EngineHelper::read_line(std::string* line) {
+std::optional<EngineHelper::FileState> EngineHelper::state_of(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0)
+    return std::nullopt;
+#ifdef __APPLE__
+  const timespec modified = info.st_mtimespec;
+#else
+  const timespec modified = info.st_mtim;
+#endif
+  return FileState{info.st_dev, info.st_ino, info.st_size, modified};
+}
+
+bool EngineHelper::same(const std::optional<FileState>& a, const std::optional<FileState>& b) {
+  return a && b && a->device == b->device && a->inode == b->inode && a->size == b->size &&
+         a->modified.tv_sec == b->modified.tv_sec && a->modified.tv_nsec == b->modified.tv_nsec;
+}
+
+bool EngineHelper::engine_replaced() const {
+  return !same(engine_state_, state_of(engine_path_)) ||
+         !same(package_state_, state_of(package_path_));
+}
+
+EngineHelper::Reply EngineHelper::receive(size_t count) {
   for (;;) {
-    const size_t end = received_.find('\n');
-    if (end != std::string::npos) {
-      *line = received_.substr(0, end);
-      received_.erase(0, end + 1);
-      return Reply::kLine;
+    if (count == 0 ? received_.find('\n') != std::string::npos : received_.size() >= count)
+      return Reply::kData;
+    if (!ended_) {
+      switch (process_->wait_for_input(channel_.get())) {
+        case ChildProcess::Event::kEnded:
+          // What it answered before it ended is still to be read.
+          ended_ = true;
+          break;
+        case ChildProcess::Event::kInterrupted:
+          return Reply::kInterrupted;
+        case ChildProcess::Event::kReadable:
+          break;
+      }
     }
-    switch (process_->wait_for_input(channel_.get())) {
-      case ChildProcess::Event::kEnded:
-        return Reply::kGone;
-      case ChildProcess::Event::kInterrupted:
-        return Reply::kInterrupted;
-      case ChildProcess::Event::kReadable:
-        break;
-    }
-    char buffer[256];
-    const ssize_t got = read(channel_.get(), buffer, sizeof buffer);
+    char buffer[4096];
+    const ssize_t got =
+        recv(channel_.get(), buffer, sizeof buffer, ended_ ? MSG_DONTWAIT : 0);
     if (got < 0 && errno == EINTR)
       continue;
     if (got <= 0)
@@ -65,47 +118,49 @@ EngineHelper::Reply EngineHelper::read_line(std::string* line) {
   }
 }
 
-std::optional<ChildExit> EngineHelper::download(const std::vector<std::string>& args,
-                                                const std::string& folder) {
-  std::string line;
-  if (!ready_) {
-    switch (read_line(&line)) {
-      case Reply::kLine:
-        ready_ = line == "ready";
-        break;
-      case Reply::kGone:
-        break;
-      case Reply::kInterrupted:
-        usable_ = false;
-        return ChildExit::kInterrupted;
-    }
-    if (!ready_) {
-      usable_ = false;
-      process_->end(kEndGraceMs);
-      return std::nullopt;
-    }
+EngineHelper::Reply EngineHelper::read_line(std::string* line) {
+  const Reply reply = receive(0);
+  if (reply == Reply::kData) {
+    const size_t end = received_.find('\n');
+    *line = received_.substr(0, end);
+    received_.erase(0, end + 1);
   }
-  std::string request = "download " + std::to_string(args.size() + 1) + "\n";
+  return reply;
+}
+
+HelperOutcome EngineHelper::download(const std::vector<std::string>& args,
+                                     const std::string& folder) {
+  const std::string id = std::to_string(++requests_);
+  std::string request = "download " + id + " " + std::to_string(args.size() + 1) + "\n";
   append_field(&request, folder);
   for (const std::string& arg : args)
     append_field(&request, arg);
-  if (write_all(channel_.get(), request) == 0) {
-    switch (read_line(&line)) {
-      case Reply::kLine:
-        if (line == "done 0")
-          return ChildExit::kSuccess;
-        if (line.rfind("done ", 0) == 0 || line.rfind("error ", 0) == 0)
-          return ChildExit::kFailure;
-        break;  // nonsense
-      case Reply::kGone:
+  if (ended_ || write_all(channel_.get(), request) != 0)
+    return {HelperOutcome::kNotServed};
+  std::string line;
+  switch (read_line(&line)) {
+    case Reply::kData:
+      if (line == "started " + id)
         break;
-      case Reply::kInterrupted:
-        usable_ = false;
-        return ChildExit::kInterrupted;
-    }
+      return {HelperOutcome::kBroken};  // something else speaks on the channel
+    case Reply::kGone:
+      return {HelperOutcome::kNotServed};
+    case Reply::kInterrupted:
+      return {HelperOutcome::kDone, ChildExit::kInterrupted};
   }
-  // The helper is of no further use: this download failed with it.
-  usable_ = false;
-  process_->end(kEndGraceMs);
-  return ChildExit::kFailure;
+  switch (read_line(&line)) {
+    case Reply::kData: {
+      const std::string done = "done " + id + " ";
+      const std::string status = line.substr(std::min(done.size(), line.size()));
+      if (line.rfind(done, 0) != 0 || status.empty() ||
+          status.find_first_not_of("0123456789") != std::string::npos)
+        return {HelperOutcome::kBroken};
+      return {HelperOutcome::kDone, status == "0" ? ChildExit::kSuccess : ChildExit::kFailure};
+    }
+    case Reply::kGone:
+      return {HelperOutcome::kBroken};
+    case Reply::kInterrupted:
+      return {HelperOutcome::kDone, ChildExit::kInterrupted};
+  }
+  return {HelperOutcome::kBroken};
 }

@@ -1,9 +1,12 @@
-// One helper process that runs yt-dlp inside its Python for a whole batch,
-// a fresh engine instance per download, so that Python starts, imports the
-// engine and compiles its site patterns once instead of once per entry.
-// Its code is src/engine_helper.py; this is orvane's side of it.
+// One helper process that runs yt-dlp's own command line inside its Python
+// for a whole batch, yt_dlp.main once per download, so that Python starts,
+// imports the engine and compiles its site patterns once instead of once
+// per entry. Its code, and the one description of how the two talk, is
+// src/engine_helper.py; this is orvane's side of it.
 #ifndef ORVANE_ENGINE_HELPER_POSIX_H_
 #define ORVANE_ENGINE_HELPER_POSIX_H_
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -14,38 +17,66 @@
 #include "descriptor_posix.h"
 #include "python_engine.h"
 
+/// What became of a download handed to a helper.
+struct HelperOutcome {
+  enum Kind {
+    kDone,       // the engine ran it: `exit` says how it went
+    kNotServed,  // the helper ran nothing of it and has gone
+    kBroken,     // the engine ran it, but the helper failed: no outcome
+  };
+  Kind kind;
+  ChildExit exit = ChildExit::kFailure;
+};
+
 class EngineHelper {
  public:
-  /// Starts the helper for `engine`. Throws RunError if it cannot start.
-  explicit EngineHelper(const PythonEngine& engine);
-  /// Ends the helper: it is asked to, then killed if it does not.
+  /// Starts a helper for `engine`, with `environment`, and waits until it
+  /// has imported the engine. None if it cannot serve this engine (it then
+  /// ran nothing, and the engine should run as a process of its own), or
+  /// if a stop came meanwhile. Throws RunError if it cannot start.
+  static std::unique_ptr<EngineHelper> start(const PythonEngine& engine,
+                                             const std::vector<std::string>& environment);
+  /// Closes the channel and gives the helper a moment to leave on its own,
+  /// so that the engine's exit handlers run; then kills it.
   ~EngineHelper();
   EngineHelper(const EngineHelper&) = delete;
   EngineHelper& operator=(const EngineHelper&) = delete;
 
-  /// Runs one download with `args` (what follows the engine's name) in
-  /// `folder`, as the engine process would, and waits for it. The first
-  /// call waits for the helper to be ready: none if it cannot serve this
-  /// engine (it has then run nothing, and the engine should run as a
-  /// process of its own). The helper's own trouble (it dies, or answers
-  /// what it should not) is a failed download, and leaves the helper
-  /// unusable.
-  std::optional<ChildExit> download(const std::vector<std::string>& args,
-                                    const std::string& folder);
+  /// True once the engine's file, or the yt_dlp package the helper
+  /// imported, is not what it was when the helper started.
+  bool engine_replaced() const;
 
-  /// False once the helper has failed; a new one must serve what follows.
-  bool usable() const { return usable_; }
+  /// Runs one download with `args` (what follows the engine's name) in
+  /// `folder`, as the engine process would, and waits for it.
+  HelperOutcome download(const std::vector<std::string>& args, const std::string& folder);
 
  private:
-  enum class Reply { kLine, kGone, kInterrupted };
-  /// Waits for the helper's next line into `*line`.
+  /// What identifies a file's content without reading it.
+  struct FileState {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+  };
+  static std::optional<FileState> state_of(const std::string& path);
+  static bool same(const std::optional<FileState>& a, const std::optional<FileState>& b);
+
+  enum class Reply { kData, kGone, kInterrupted };
+  explicit EngineHelper(const PythonEngine& engine, const std::vector<std::string>& environment);
+  /// Waits until `received_` holds a line, or `count` bytes if not 0.
+  Reply receive(size_t count);
+  /// The next line (without its end) into `*line`.
   Reply read_line(std::string* line);
 
   FileDescriptor channel_;
   std::unique_ptr<ChildProcess> process_;
-  std::string received_;  // what has come but is not a whole line yet
-  bool ready_ = false;
-  bool usable_ = true;
+  std::string received_;  // what has come but is not read yet
+  bool ended_ = false;    // the helper has ended: only what it left is read
+  unsigned long requests_ = 0;
+  std::string engine_path_;
+  std::string package_path_;
+  std::optional<FileState> engine_state_;
+  std::optional<FileState> package_state_;
 };
 
 #endif  // ORVANE_ENGINE_HELPER_POSIX_H_

@@ -127,8 +127,8 @@ const Text kTexts[] = {
     {Message::kPressEnter, "press Enter to close this window",
      "Enter キーを押すと、このウィンドウを閉じます"},
     {Message::kEntryHasControls,
-     "line {1}: the entry holds a control character and was not handed to the engine",
-     "{1} 行目: 制御文字を含むため、yt-dlp に渡しませんでした"},
+     "line {1}: the entry holds control characters, so it is not downloaded",
+     "{1} 行目: 制御文字を含むため、ダウンロードしません"},
 };
 
 // "{N}" replaced by args[N-1]; a "{N}" without an argument stays.

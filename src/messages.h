@@ -59,7 +59,7 @@ enum class Message {
   // Started on a console of its own (a double-click on Windows).
   kPressEnter,
   // An entry with a control character fails without the engine ({1}: its
-  // line). Kept for the batch's report of such an entry.
+  // line).
   kEntryHasControls,
   kCount
 };

@@ -149,6 +149,9 @@ int run_batch(const std::vector<std::string>& args) {
         stop_if_requested();
         title.show(index + 1, youtube_url_list.size());
         print_entry_header(YOUTUBE_URL, FORMAT_NAME);
+        // The engine echoes its URL: such an entry never reaches it, and fails.
+        if (holds_control_characters(YOUTUBE_URL))
+          print_error(message(Message::kEntryHasControls, {std::to_string(index + 1)}));
         failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
       }
       stop_if_requested();

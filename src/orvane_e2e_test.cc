@@ -40,6 +40,19 @@ std::vector<int> children_with(int parent, const std::string& needle) {
   return found;
 }
 
+// How many sockets process `pid` holds.
+size_t sockets_of(int pid) {
+  size_t sockets = 0;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const std::string& fd : list_folder(fds)) {
+    char target[64] = {};
+    if (readlink((fds + "/" + fd).c_str(), target, sizeof target - 1) > 0 &&
+        std::string(target).rfind("socket:", 0) == 0)
+      ++sockets;
+  }
+  return sockets;
+}
+
 // The processes whose command line holds `needle`.
 std::vector<int> processes_with(const std::string& needle) {
   std::vector<int> found;
@@ -140,8 +153,8 @@ TEST_F(RealEngineTest, TheHelperAndTheEngineProcessGiveTheSameOutcomesAndFiles) 
   } cases[] = {
       {"MP4",
        {base_url_ + "/video.mp4", base_url_ + "/missing.mp4", "", "http://127.0.0.1:1/closed.mp4",
-        base_url_ + "/audio.mp3"},
-       {true, false, false, false, true}},
+        "plain text", base_url_ + "/audio.mp3"},
+       {true, false, false, false, false, true}},
       {"MP3", {base_url_ + "/audio.mp3", base_url_ + "/missing.mp3"}, {true, false}},
   };
   for (const auto& c : cases) {
@@ -175,6 +188,7 @@ TEST_F(RealEngineTest, TheHelperAndTheEngineProcessGiveTheSameOutcomesAndFiles) 
     }
     EXPECT_EQ(helped_files, wrapped_files);
     EXPECT_FALSE(helped_files.empty());
+    EXPECT_EQ(helped.err, wrapped.err);
   }
 }
 
@@ -210,9 +224,9 @@ TEST_F(RealEngineTest, TheZipReleaseIsServedByAHelperToo) {
   EXPECT_EQ(list_folder(download_folder()).size(), 2u);
 }
 
-TEST_F(RealEngineTest, AHelperKilledBetweenEntriesFailsOneEntryAndANewOneServesTheNext) {
+TEST_F(RealEngineTest, AHelperKilledDuringAnEntryFailsItAndANewOneServesTheNext) {
   // The second entry takes three seconds to answer: the helper is killed
-  // once the first is done, before the second can be.
+  // while it waits for that answer.
   write_list(base_url_ + "/video.mp4\n" + base_url_ + "/delayed.mp4\n" + base_url_ +
              "/audio.mp3\n");
   ProgramRun run = program("MP4");
@@ -225,6 +239,8 @@ TEST_F(RealEngineTest, AHelperKilledBetweenEntriesFailsOneEntryAndANewOneServesT
   }));
   const std::vector<int> helpers = children_with(running.pid(), "CHANNEL_FD");
   ASSERT_EQ(helpers.size(), 1u);
+  // Its second socket is its connection to the media server.
+  ASSERT_TRUE(wait_until([&] { return sockets_of(helpers[0]) >= 2; }));
   kill(helpers[0], SIGKILL);
   ProgramResult result = running.wait();
   result.out = out + result.out;

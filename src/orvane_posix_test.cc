@@ -332,12 +332,12 @@ TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
     std::optional<std::string> term;
     std::string out;
   } cases[] = {
-      {"xterm-256color", kBanner + push + title("1/2") + header(shown, "MP4") + kDone +
+      {"xterm-256color", kBanner + push + title("1/2") + header(shown, "MP4") + kFailed +
                              title("2/2") + header("https://v.example/b", "MP4") + kDone + pop +
                              kFinished},
-      {"dumb", kBanner + header(shown, "MP4") + kDone + header("https://v.example/b", "MP4") +
+      {"dumb", kBanner + header(shown, "MP4") + kFailed + header("https://v.example/b", "MP4") +
                    kDone + kFinished},
-      {std::nullopt, kBanner + header(shown, "MP4") + kDone +
+      {std::nullopt, kBanner + header(shown, "MP4") + kFailed +
                          header("https://v.example/b", "MP4") + kDone + kFinished},
   };
   for (const auto& c : cases) {
@@ -348,10 +348,10 @@ TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
     const ProgramResult result = run_program(run);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, c.out);
-    // The engine still gets the entry as it is.
+    // The engine never gets the forged entry.
     const std::vector<EngineCall> calls = engine_calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0].url(), forged);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].url(), "https://v.example/b");
     write_file(engine_log(), "", false);
   }
 

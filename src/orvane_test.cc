@@ -112,7 +112,6 @@ TEST_F(OrvaneTest, HostileEntriesReachTheEngineAsOneUnchangedArgument) {
       "%PATH% ^& | < > !x!",
       "c:\\trailing\\",
       "\\\\\"",
-      "\x1b[31mred",
   };
   write_entries(entries);
   const ProgramResult result = run({"MP4"});
@@ -163,9 +162,13 @@ TEST_F(OrvaneTest, AHostileListAtScaleReachesTheEngineUnchangedAndMakesNothingEl
   std::string expected = kBanner;
   std::vector<std::vector<std::string>> passed;
   for (const std::string& entry : entries) {
-    const bool fits = entry.size() <= kLongestPassed;
-    expected += header(entry, "MP4") + (fits ? kDone : kFailed);
-    if (fits)
+    // The engine echoes its URL: control characters but tab never reach it.
+    const bool controls = std::any_of(entry.begin(), entry.end(), [](unsigned char c) {
+      return (c < 0x20 && c != '\t') || c == 0x7f;
+    });
+    const bool passes = entry.size() <= kLongestPassed && !controls;
+    expected += header(entry, "MP4") + (passes ? kDone : kFailed);
+    if (passes)
       passed.push_back(engine_args("best", entry));
   }
   EXPECT_TRUE(result.out == expected + kFinished) << "the output differs";
@@ -197,13 +200,16 @@ TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndFailuresAreSummedUpAtTheEn
                             header("https://v.example/ok2", "MP4") + kDone + kFinished);
   // Line numbers are the list's; the entries' control characters are shown
   // visibly, since standard error is often a terminal.
-  EXPECT_EQ(result.err, "orvane: 4 of 7 downloads failed:" + nl +
+  const std::string refused = ": the entry holds control characters, so it is not downloaded";
+  EXPECT_EQ(result.err, "orvane: line 4" + refused + nl + "orvane: line 6" + refused + nl +
+                            "orvane: 4 of 7 downloads failed:" + nl +
                             "  line 2: https://v.example/fail" + nl +
                             "  line 3: https://v.example/crash" + nl +
                             "  line 4: x^@y" + nl +
                             "  line 6: https://v.example/fail^[[2J" + nl);
-  // An entry with a NUL in it cannot be passed on: the engine never sees it.
-  EXPECT_EQ(engine_calls().size(), 6u);
+  // An entry with a NUL or an ESC in it is not passed on: the engine never
+  // sees it, and standard error names its line.
+  EXPECT_EQ(engine_calls().size(), 5u);
   if (kOpenerWatched) {
     EXPECT_EQ(opened_folders().size(), 1u);
   }

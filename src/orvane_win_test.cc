@@ -477,8 +477,9 @@ TEST_F(OrvaneTest, TheConsoleTitleShowsTheProgressAndIsTheUsersAgainHoweverTheRu
     DWORD exit_status;
     std::vector<std::wstring> titles;  // as the engine saw them
   } cases[] = {
+      // The second entry holds ESC: it never reaches the engine.
       {"an ordinary end", "https://v.example/title\nhttps://v.example/title\x1b[2J\n",
-       ProgramRun::Output::kTerminal, "", false, 0, {L"orvane [1/2]", L"orvane [2/2]"}},
+       ProgramRun::Output::kTerminal, "", false, 0, {L"orvane [1/2]"}},
       {"a failure that stops the run", "https://v.example/title-vanish\nhttps://v.example/b\n",
        ProgramRun::Output::kTerminal, vanishing.path(), false, 1, {L"orvane [1/2]"}},
       {"Ctrl+C", "https://v.example/title-sleep\n", ProgramRun::Output::kTerminal, "", true,

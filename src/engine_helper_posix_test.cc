@@ -1,0 +1,440 @@
+// Tests of the engine step on Linux and macOS, where yt-dlp's own Python
+// forms are served by one helper for the batch: the built program against a
+// stand-in yt_dlp package, run both by the helper and as a process per
+// entry, must give the same outcomes, and neither may run what the folders
+// hold, hang on a stop, or claim a success the engine did not give.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine_helper_code.h"
+#include "file_system.h"
+#include "engine.h"
+#include "orvane_fixture.h"
+#include "shift_jis.h"
+
+namespace {
+
+// A stand-in for yt_dlp, shaped like the releases since 2025. main() logs
+// "main PID CWD URL" (CWD and URL in hex) to ORVANE_TEST_ENGINE_LOG, then
+// acts by the URL (the argument after "--"):
+//   ok            writes NAME.media, NAME from "--name NAME" or "download"
+//   fail          exits with status 1
+//   raise         raises an exception, as an extractor bug does
+//   echo          prints the URL as yt-dlp does, then succeeds
+//   ffmpeg        runs "ffmpeg" as the engine's own look-up finds it
+//   sleep-then-0  logs "sleeping PID", sleeps; a stop ends it with status 0
+//   swap          renames ORVANE_TEST_SWAP_FROM to ORVANE_TEST_SWAP_TO
+//   version       logs "version VERSION"
+//   stray         writes a false answer on descriptor 3, then fails
+//   die-after     the helper dies at once after its answer
+// The process logs "exit PID" from its exit handler. parse_options and
+// YoutubeDL stand in for yt-dlp's library interface.
+const char kStandIn[] = R"PY(
+import atexit, os, signal, socket, subprocess, sys, time
+from .globals import IN_CLI
+
+VERSION = "one"
+
+def log(line):
+    with open(os.environ["ORVANE_TEST_ENGINE_LOG"], "a") as out:
+        out.write(line + "\n")
+
+atexit.register(lambda: log("exit %d" % os.getpid()))
+
+def main(argv=None):
+    IN_CLI.value = True
+    argv = sys.argv[1:] if argv is None else argv
+    url = argv[argv.index("--") + 1] if "--" in argv else argv[-1]
+    log("main %d %s %s" % (os.getpid(), os.fsencode(os.getcwd()).hex(), os.fsencode(url).hex()))
+    if url.startswith("ok"):
+        name = argv[argv.index("--name") + 1] if "--name" in argv else "download"
+        open(name + ".media", "w").close()
+    elif url == "fail":
+        sys.exit(1)
+    elif url == "raise":
+        raise RuntimeError("extractor bug")
+    elif "echo" in url:
+        print("[generic] Extracting URL: " + url, flush=True)
+    elif url == "ffmpeg":
+        log("path " + os.environ.get("PATH", "").encode().hex())
+        try:
+            subprocess.run(["ffmpeg", "-version"])
+        except OSError:
+            pass
+    elif url == "sleep-then-0":
+        try:
+            log("sleeping %d" % os.getpid())
+            time.sleep(60)
+        except KeyboardInterrupt:
+            return 0  # as yt-dlp ends a live stream
+    elif url == "swap":
+        os.rename(os.environ["ORVANE_TEST_SWAP_FROM"], os.environ["ORVANE_TEST_SWAP_TO"])
+    elif url == "version":
+        log("version " + VERSION)
+    elif url == "stray":
+        try:
+            os.write(3, b"done 0\n")
+        except OSError:
+            pass
+        sys.exit(1)
+    elif url == "die-after":
+        send = socket.socket.sendall
+        def send_then_die(channel, data):
+            send(channel, data)
+            if data.startswith(b"done"):
+                os.kill(os.getpid(), signal.SIGKILL)
+        socket.socket.sendall = send_then_die
+    sys.exit(0)
+
+# yt-dlp's library interface: what main does, for those who call it so.
+def parse_options(argv=None):
+    return None, None, [argv[-1]], {"argv": list(argv)}
+
+class YoutubeDL:
+    def __init__(self, params):
+        self.argv = params["argv"]
+    def __enter__(self):
+        return self
+    def __exit__(self, *exc):
+        return False
+    def download(self, urls):
+        try:
+            return main(self.argv) or 0
+        except SystemExit as exit_request:
+            return exit_request.code if isinstance(exit_request.code, int) else 1
+)PY";
+
+const char kGlobals[] =
+    "class Indirect:\n"
+    "    def __init__(self, value):\n"
+    "        self.value = value\n"
+    "IN_CLI = Indirect(False)\n";
+
+// yt-dlp's launcher as pip writes it: served by a helper. One statement
+// more, and it runs as a process of its own.
+const char kLauncher[] =
+    "#!/usr/bin/python3\n"
+    "import sys\n"
+    "from yt_dlp import main\n"
+    "if __name__ == '__main__':\n"
+    "    sys.exit(main())\n";
+const char kOwnLauncher[] =
+    "#!/usr/bin/python3\n"
+    "import os\n"
+    "import sys\n"
+    "from yt_dlp import main\n"
+    "if __name__ == '__main__':\n"
+    "    sys.exit(main())\n";
+
+// The __main__.py of yt-dlp's zip release, its comments left out.
+const char kZipMain[] =
+    "import sys\n"
+    "if __package__ is None and not getattr(sys, 'frozen', False):\n"
+    "    import os.path\n"
+    "    path = os.path.realpath(os.path.abspath(__file__))\n"
+    "    sys.path.insert(0, os.path.dirname(os.path.dirname(path)))\n"
+    "import yt_dlp\n"
+    "if __name__ == '__main__':\n"
+    "    yt_dlp.main()\n";
+
+bool file_exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+enum class Form { kHelper, kProcess };
+
+class EngineStepTest : public OrvaneTest {
+ protected:
+  EngineStepTest() {
+    create_directory(engine_ / "yt_dlp");
+    write_file(engine_ / "yt_dlp/__init__.py", kStandIn, false);
+    write_file(engine_ / "yt_dlp/globals.py", kGlobals, false);
+  }
+
+  void use_launcher(Form form) {
+    make_executable(engine_ / "yt-dlp", form == Form::kHelper ? kLauncher : kOwnLauncher);
+  }
+
+  /// A zip release at `path`, its stand-in at `version`, with `main_py`.
+  void make_zip(const std::string& path, const std::string& version,
+                const std::string& main_py = kZipMain) {
+    ProgramRun build;
+    build.argv = {"/usr/bin/python3", "-c",
+                  "import os, sys, zipfile\n"
+                  "path, package, version, main = sys.argv[1:]\n"
+                  "with open(path, 'wb') as out:\n"
+                  "    out.write(b'#!/usr/bin/env python3\\n')\n"
+                  "    with zipfile.ZipFile(out, 'w') as z:\n"
+                  "        z.writestr('__main__.py', main)\n"
+                  "        code = open(os.path.join(package, '__init__.py')).read()\n"
+                  "        z.writestr('yt_dlp/__init__.py',\n"
+                  "                   code.replace('VERSION = \"one\"', 'VERSION = %r' % version))\n"
+                  "        z.write(os.path.join(package, 'globals.py'), 'yt_dlp/globals.py')\n"
+                  "os.chmod(path, 0o755)\n",
+                  path, engine_ / "yt_dlp", version, main_py};
+    build.working_folder = logs_.path();
+    ASSERT_EQ(run_program(build).exit_status, 0);
+  }
+
+  ProgramRun program(const std::vector<std::string>& args) const {
+    ProgramRun run = OrvaneTest::program(args);
+    // python3 for the zip's "#!/usr/bin/env python3"; the opener stand-in.
+    run.environment["PATH"] = engine_.path() + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
+    return run;
+  }
+
+  /// Whether process `pid` has ended (a zombie has).
+  static bool has_ended(int pid) {
+    const std::string stat = read_or_empty("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name_end = stat.rfind(')');
+    return stat.empty() || (name_end != std::string::npos && stat.substr(name_end + 2, 1) == "Z");
+  }
+
+  /// The pids that ran main, one per entry the engine got.
+  std::vector<std::string> engine_pids() const {
+    std::vector<std::string> pids;
+    for (const std::string& line : engine_log_lines("main"))
+      pids.push_back(line.substr(0, line.find(' ')));
+    return pids;
+  }
+
+  TempFolder engine_;
+};
+
+const struct {
+  const char* name;
+  Form form;
+} kForms[] = {{"helper", Form::kHelper}, {"process", Form::kProcess}};
+
+}  // namespace
+
+TEST_F(EngineStepTest, BothFormsGiveTheSameOutcomesAndRunNothingFromTheFolders) {
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    // Modules planted in the start folder and in the download folder, that
+    // mark their import.
+    const std::string mark = logs_ / "imported";
+    create_directory(download_folder());
+    for (const std::string& folder : {work_.path(), download_folder()}) {
+      create_directory(folder + "/collections");
+      for (const char* name : {"selectors.py", "types.py", "socket.py", "collections/__init__.py"})
+        write_file(folder + "/" + name, "open('" + mark + "', 'a').write('" + name + "\\n')\n",
+                   false);
+    }
+    write_entries({"ok", "fail", "raise", "ok"});
+    const ProgramResult result = run_program(program({"MP4"}));
+
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("ok", "MP4") + kDone + header("fail", "MP4") +
+                              kFailed + header("raise", "MP4") + kFailed + header("ok", "MP4") +
+                              kDone + kFinished);
+    // The engine's exception, as Python prints it for a process.
+    EXPECT_NE(result.err.find("Traceback (most recent call last):"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("RuntimeError: extractor bug"), std::string::npos);
+    EXPECT_FALSE(file_exists(mark)) << read_or_empty(mark);
+    EXPECT_FALSE(file_exists(work_ / "__pycache__"));
+    EXPECT_FALSE(file_exists(download_folder() + "/__pycache__"));
+    const std::vector<std::string> pids = engine_pids();
+    ASSERT_EQ(pids.size(), 4u);
+    for (const std::string& line : engine_log_lines("main"))
+      EXPECT_NE(line.find(" " + hex(download_folder()) + " "), std::string::npos);
+    if (f.form == Form::kHelper) {
+      EXPECT_EQ(pids, std::vector<std::string>(4, pids[0]));
+      // It left on its own, so its exit handlers ran.
+      EXPECT_EQ(engine_log_lines("exit"), std::vector<std::string>{pids[0]});
+    } else {
+      EXPECT_NE(pids[0], pids[1]);
+    }
+    write_file(engine_log(), "", false);
+    unlink(mark.c_str());
+  }
+}
+
+TEST_F(EngineStepTest, AStopEndsTheBatchWhateverTheEngineMakesOfIt) {
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    write_entries({"sleep-then-0", "ok"});
+    RunningProgram running(program({"MP4"}));
+    ASSERT_NE(wait_for_engine_log("sleeping"), 0);
+    kill(running.pid(), SIGINT);
+    const ProgramResult result = running.wait(10);
+
+    EXPECT_EQ(result.exit_status, 130);
+    EXPECT_EQ(result.out, kBanner + header("sleep-then-0", "MP4"));
+    EXPECT_TRUE(result.left_running.empty());
+    EXPECT_EQ(engine_pids().size(), 1u);
+    write_file(engine_log(), "", false);
+  }
+}
+
+TEST_F(EngineStepTest, AnEngineReplacedDuringTheBatchIsTheOneThatRunsNext) {
+  // As yt-dlp -U does it: the new zip is renamed over the old one.
+  make_zip(engine_ / "yt-dlp", "one");
+  make_zip(logs_ / "next", "two");
+  write_entries({"swap", "version"});
+  ProgramRun run = program({"MP4"});
+  run.environment["ORVANE_TEST_SWAP_FROM"] = logs_ / "next";
+  run.environment["ORVANE_TEST_SWAP_TO"] = engine_ / "yt-dlp";
+  const ProgramResult result = run_program(run);
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("swap", "MP4") + kDone + header("version", "MP4") +
+                            kDone + kFinished);
+  EXPECT_EQ(engine_log_lines("version"), std::vector<std::string>{"two"});
+}
+
+TEST_F(EngineStepTest, OnlyYtDlpsOwnZipMainIsServedByAHelper) {
+  // A __main__.py that adds options of its own: those must apply.
+  make_zip(engine_ / "yt-dlp", "one",
+           "import sys, yt_dlp\nsys.argv += ['--name', 'custom']\nyt_dlp.main()\n");
+  write_entries({"ok", "ok"});
+  const ProgramResult result = run_program(program({"MP4"}));
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(list_folder(download_folder()), std::vector<std::string>{"custom.media"});
+  const std::vector<std::string> pids = engine_pids();
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_NE(pids[0], pids[1]);  // a process per entry
+}
+
+TEST_F(EngineStepTest, AHelperKilledWhileIdleCostsNoEntry) {
+  use_launcher(Form::kHelper);
+  // The second entry's header is longer than a pipe holds: orvane waits to
+  // write it, with the helper idle, until this test reads on.
+  const std::string long_entry = "ok-" + std::string(100 * 1024, 'x');
+  write_entries({"ok", long_entry});
+  ProgramRun run = program({"MP4"});
+  run.output = ProgramRun::Output::kPipe;
+  RunningProgram running(run);
+  std::string out;
+  ASSERT_TRUE(wait_until([&] {
+    pollfd ready = {running.output_pipe(), POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0)
+      return false;
+    char buffer[4096];
+    const ssize_t got = read(running.output_pipe(), buffer, sizeof buffer);
+    if (got > 0)
+      out.append(buffer, static_cast<size_t>(got));
+    return out.find(kDone) != std::string::npos || got <= 0;
+  }));
+  const std::vector<std::string> pids = engine_pids();
+  ASSERT_EQ(pids.size(), 1u);
+  kill(std::stoi(pids[0]), SIGKILL);
+  ASSERT_TRUE(wait_until([&] { return has_ended(std::stoi(pids[0])); }));
+  ProgramResult result = running.wait();
+  result.out = out + result.out;
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(result.out == kBanner + header("ok", "MP4") + kDone + header(long_entry, "MP4") +
+                                kDone + kFinished);
+  // A fresh helper ran the second entry.
+  ASSERT_EQ(engine_pids().size(), 2u);
+  EXPECT_NE(engine_pids()[1], pids[0]);
+}
+
+TEST_F(EngineStepTest, AnAnswerIsReadBeforeTheHelpersDeathIsJudged) {
+  use_launcher(Form::kHelper);
+  write_entries({"die-after", "ok", "fail"});
+  const ProgramResult result = run_program(program({"MP4"}));
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("die-after", "MP4") + kDone + header("ok", "MP4") +
+                            kDone + header("fail", "MP4") + kFailed + kFinished);
+  EXPECT_EQ(engine_pids().size(), 3u);  // none ran twice
+}
+
+TEST_F(EngineStepTest, StrayBytesOnTheChannelNeverClaimASuccess) {
+  use_launcher(Form::kHelper);
+  write_entries({"stray", "fail", "ok"});
+  const ProgramResult result = run_program(program({"MP4"}));
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("stray", "MP4") + kFailed + header("fail", "MP4") +
+                            kFailed + header("ok", "MP4") + kDone + kFinished);
+}
+
+TEST_F(EngineStepTest, AnEntryWithControlCharactersNeverReachesTheTerminalThroughTheEngine) {
+  use_launcher(Form::kHelper);
+  const std::string forged = "echo\x1b]0;pwned\x07\x1b[2K";
+  const std::string plain = "echo\tタブ 日本語";
+  std::string list;
+  ASSERT_EQ(encode_shift_jis(forged + "\necho\x7f\n" + plain + "\n", &list), std::string::npos);
+  write_list(list);
+  ProgramRun run = program({"MP4"});
+  run.output = ProgramRun::Output::kTerminal;
+  const ProgramResult result = run_program(run);
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out.find("\x1b"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("[generic] Extracting URL: " + plain), std::string::npos);
+  const std::string refused = ": the entry holds control characters, so it is not downloaded";
+  EXPECT_EQ(result.err.rfind("orvane: line 1" + refused + nl + "orvane: line 2" + refused + nl, 0),
+            0u)
+      << result.err;
+  const std::vector<std::string> calls = engine_log_lines("main");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(unhex(calls[0].substr(calls[0].rfind(' ') + 1)), plain);
+}
+
+TEST_F(EngineStepTest, TheEnginesPathHoldsOnlyFullyQualifiedFolders) {
+  create_directory(download_folder());
+  const std::string mark = logs_ / "planted ffmpeg ran";
+  make_executable(download_folder() + "/ffmpeg", "#!/bin/sh\ntouch '" + mark + "'\n");
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    write_entries({"ffmpeg"});
+    ProgramRun run = program({"MP4"});
+    const std::string kept = engine_.path() + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
+    run.environment["PATH"] = ":" + engine_.path() + ":.:" + STAND_IN_DIR + "::/usr/bin:bin:/bin:";
+    const ProgramResult result = run_program(run);
+
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_FALSE(file_exists(mark));
+    EXPECT_EQ(engine_log_lines("path"), std::vector<std::string>{hex(kept)});
+    write_file(engine_log(), "", false);
+  }
+}
+
+TEST(EngineHelperCode, IsTheHelpersSourceByteForByte) {
+  EXPECT_TRUE(std::string(kEngineHelperCode) == read_file(ENGINE_HELPER_SOURCE));
+}
+
+TEST(Entries, ControlCharactersAreFoundWhereverTheyAre) {
+  const struct {
+    std::string text;
+    bool holds;
+  } cases[] = {
+      {"https://v.example/a b\tc", false},
+      {"日本語のタイトル \xc2\xa0", false},  // U+00A0 is no control
+      {"", false},
+      {"\x1b[2J", true},
+      {"a\x07", true},
+      {"a\x7f", true},
+      {"a\r", true},
+      {"\xc2\x80", true},  // U+0080
+      {"x\xc2\x9b" "2J", true},  // U+009B, the one-byte CSI
+      {"\xc2\x9f", true},
+      {"\xc2", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(holds_control_characters(c.text), c.holds) << testing::PrintToString(c.text);
+}
