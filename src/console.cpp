@@ -4,30 +4,51 @@ namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
 
+// How many bytes of a control character (C0 but tab, DEL, or C1 in
+// UTF-8) start at `text[i]`: 0 if none does.
+size_t control_at(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if ((c < 0x20 && c != '\t') || c == 0x7F)
+    return 1;
+  // C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
+  if (c == 0xC2 && i + 1 < text.size()) {
+    const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+    if (next >= 0x80 && next <= 0x9F)
+      return 2;
+  }
+  return 0;
+}
+
 }  // namespace
+
+bool holds_control_characters(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (control_at(text, i) != 0)
+      return true;
+  }
+  return false;
+}
 
 std::string with_visible_controls(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      shown.push_back('^');
-      shown.push_back(static_cast<char>(c ^ 0x40));  // ESC is ^[, DEL is ^?
-      continue;
-    }
-    // C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
-    if (c == 0xC2 && i + 1 < text.size()) {
-      const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
+    switch (control_at(text, i)) {
+      case 1:
+        shown.push_back('^');
+        shown.push_back(static_cast<char>(c ^ 0x40));  // ESC is ^[, DEL is ^?
+        break;
+      case 2: {
+        const unsigned char next = static_cast<unsigned char>(text[++i]);
         shown += "\\x";
         shown.push_back(kHexDigits[next >> 4]);
         shown.push_back(kHexDigits[next & 15]);
-        ++i;
-        continue;
+        break;
       }
+      default:
+        shown.push_back(static_cast<char>(c));
     }
-    shown.push_back(static_cast<char>(c));
   }
   return shown;
 }

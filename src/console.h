@@ -32,6 +32,11 @@ void print_error_detail(const std::string& text);
 /// True when standard output is a terminal (on Windows, a console).
 bool output_is_terminal();
 
+/// True if `text` (UTF-8) holds a character a terminal acts on: one of C0
+/// but tab, DEL, or one of C1 (U+0080 to U+009F). The engine echoes its URL,
+/// so an entry that holds one never reaches it.
+bool holds_control_characters(std::string_view text);
+
 /// `text` (UTF-8) with every control character but tab made visible, so
 /// that it cannot drive a terminal: C0 and DEL in caret notation ("^[" for
 /// ESC, "^?" for DEL), C1 as "\x80" to "\x9f".

@@ -20,3 +20,24 @@ TEST(WithVisibleControls, ShowsEveryControlButTabAndLeavesTextAlone) {
   for (const auto& c : cases)
     EXPECT_EQ(with_visible_controls(c.text), c.shown) << testing::PrintToString(c.text);
 }
+
+TEST(HoldsControlCharacters, FindsThemWhereverTheyAre) {
+  const struct {
+    std::string text;
+    bool holds;
+  } cases[] = {
+      {"https://v.example/a b\tc", false},
+      {"日本語のタイトル \xc2\xa0", false},  // U+00A0 is no control
+      {"", false},
+      {"\x1b[2J", true},
+      {"a\x07", true},
+      {"a\x7f", true},
+      {"a\r", true},
+      {"\xc2\x80", true},  // U+0080
+      {"x\xc2\x9b" "2J", true},  // U+009B, the one-byte CSI
+      {"\xc2\x9f", true},
+      {"\xc2", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(holds_control_characters(c.text), c.holds) << testing::PrintToString(c.text);
+}

@@ -1,20 +1,8 @@
 #include "engine.h"
 
+#include "console.h"
 #include "file_system.h"
 #include "interruption.h"
-
-bool holds_control_characters(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\t') || c == 0x7F)
-      return true;
-    // C1 controls are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
-      return true;
-  }
-  return false;
-}
 
 ChildExit Engine::download(const std::vector<std::string>& args, const std::string& folder) {
   // A stop that came while the entry was announced starts no engine.

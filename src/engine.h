@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "child_process.h"
@@ -34,11 +33,6 @@ std::vector<std::string> engine_environment();
 /// `value`, a search path such as PATH, with only the entries that
 /// search_path_folder counts, in their order. engine_environment's rule.
 std::string qualified_search_path(const std::string& value);
-
-/// True if `text` holds a character a terminal acts on: one of C0 but TAB,
-/// DEL, or one of C1 (U+0080 to U+009F). The engine echoes its URL, so such
-/// an entry never reaches it.
-bool holds_control_characters(std::string_view text);
 
 /// Which form serves the engine.
 enum class EngineForm {
