@@ -32,6 +32,17 @@ std::string download_folder_path() {
   return path;
 }
 
+// The list in the start-up folder, by its full path so that a report can
+// say where it was looked for; by its bare name where the system cannot
+// tell that folder's path, which does not keep it from being read.
+std::string url_list_path() {
+  try {
+    return current_directory() + kPathSeparator + kUrlListFile;
+  } catch (const RunError&) {
+    return kUrlListFile;
+  }
+}
+
 // The entry as it is shown: on a terminal its control characters are made
 // visible, so that a line of the list cannot drive the terminal; anywhere
 // else it stays byte for byte as it is.
@@ -129,8 +140,7 @@ int run_batch(const std::vector<std::string>& args) {
     return 0;
   }
   const std::string FORMAT_NAME = args[1];
-  const UrlList youtube_url_list =
-      UrlList::read(current_directory() + kPathSeparator + kUrlListFile);
+  const UrlList youtube_url_list = UrlList::read(url_list_path());
   const std::string DL_FOLD_PASS = download_folder_path();
   create_directory(DL_FOLD_PASS);
   const FolderOpener opener = find_folder_opener();
