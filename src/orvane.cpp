@@ -80,12 +80,13 @@ void report_failures(const UrlList& list, const std::vector<bool>& failed) {
   }
 }
 
-// When every download of two or more failed, the likeliest cause is an
-// engine too old for the sites: the line that says so, with the engine's
-// version, which is asked for only then.
+// When every download failed and the engine ran two or more of them (the
+// rest refused before it started), the likeliest cause is an engine too
+// old for the sites: the line that says so, with the engine's version,
+// which is asked for only then.
 std::optional<std::string> all_failed_line(const std::string& engine_path,
-                                           const std::vector<bool>& failed) {
-  if (failed.size() < 2 || count_failures(failed) != failed.size())
+                                           const std::vector<bool>& failed, size_t refused) {
+  if (failed.size() - refused < 2 || count_failures(failed) != failed.size())
     return std::nullopt;
   const std::optional<std::string> version =
       first_output_line({engine_path, "--version"}, kVersionDeadlineMs);
@@ -153,6 +154,7 @@ int run_batch(const std::vector<std::string>& args) {
       ProgressTitle title;
       Engine engine(*engine_path);
       std::vector<bool> failed(youtube_url_list.size());
+      size_t refused = 0;  // entries that never reached the engine
       std::string YOUTUBE_URL;
       size_t position = 0;
       for (size_t index = 0; youtube_url_list.next(&position, &YOUTUBE_URL); ++index) {
@@ -160,12 +162,14 @@ int run_batch(const std::vector<std::string>& args) {
         title.show(index + 1, youtube_url_list.size());
         print_entry_header(YOUTUBE_URL, FORMAT_NAME);
         // The engine echoes its URL: such an entry never reaches it, and fails.
-        if (holds_control_characters(YOUTUBE_URL))
+        if (holds_control_characters(YOUTUBE_URL)) {
           print_error(message(Message::kEntryHasControls, {std::to_string(index + 1)}));
+          ++refused;
+        }
         failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
       }
       stop_if_requested();
-      const std::optional<std::string> all_failed = all_failed_line(*engine_path, failed);
+      const std::optional<std::string> all_failed = all_failed_line(*engine_path, failed, refused);
       stop_if_requested();
       report_failures(youtube_url_list, failed);
       if (all_failed)

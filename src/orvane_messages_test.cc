@@ -116,6 +116,16 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "orvane: すべてのダウンロードに失敗しました。いちばん多い原因は古い yt-dlp です。" +
            std::string(STAND_IN_DIR) + "/yt-dlp の版は 2099.01.01 です。更新してください: "
            "pipx install yt-dlp（2 回目からは pipx upgrade yt-dlp）、~/.local/bin を PATH の先頭に\n"},
+      // Refused entries never reached the engine: its age is not to blame.
+      {"every entry refused", {"MP4"}, "https://v.example/\x1b[2J\nhttps://v.example/\x07\n", {},
+       "orvane: line 1: the entry holds control characters, so it is not downloaded\n"
+       "orvane: line 2: the entry holds control characters, so it is not downloaded\n"
+       "orvane: 2 of 2 downloads failed:\n  line 1: https://v.example/^[[2J\n"
+       "  line 2: https://v.example/^G\n",
+       "orvane: 1 行目: 制御文字を含むため、ダウンロードしません\n"
+       "orvane: 2 行目: 制御文字を含むため、ダウンロードしません\n"
+       "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: https://v.example/^[[2J\n"
+       "  2 行目: https://v.example/^G\n"},
   };
   create_directory(bare());
   for (const Case& c : cases) {
