@@ -31,16 +31,6 @@ constexpr DWORD kGraceMs = 2000;
 // this program then ends without it.
 constexpr DWORD kEndedWaitMs = 5000;
 
-std::string command_line_for(const std::vector<std::string>& argv) {
-  std::string line;
-  for (const std::string& arg : argv) {
-    if (!line.empty())
-      line += ' ';
-    line += quote_windows_argument(arg);
-  }
-  return line;
-}
-
 // Makes a standard handle inheritable, so that the child can be given it.
 HANDLE inheritable_std_handle(DWORD which) {
   const HANDLE handle = GetStdHandle(which);
@@ -158,7 +148,7 @@ void release(ChildProcess::Handle* handle) {
 }  // namespace
 
 bool within_system_limits(const std::vector<std::string>& argv) {
-  return widen(command_line_for(argv)).size() < kMaxCommandLine;
+  return widen(windows_command_line(argv)).size() < kMaxCommandLine;
 }
 
 namespace {
@@ -179,7 +169,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
   const std::string what = "cannot start " + argv[0];
   try {
     check_arguments(argv);
-    std::wstring command_line = widen(command_line_for(argv));
+    std::wstring command_line = widen(windows_command_line(argv));
     std::wstring environment;
     if (setup.environment)
       environment = environment_block(*setup.environment);

@@ -30,3 +30,13 @@ std::string quote_windows_argument(std::string_view arg) {
   }
   return quoted;
 }
+
+std::string windows_command_line(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const std::string& arg : argv) {
+    if (!line.empty())
+      line += ' ';
+    line += quote_windows_argument(arg);
+  }
+  return line;
+}

@@ -17,4 +17,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 /// every quote escaped. `arg` must not hold NUL.
 std::string quote_windows_argument(std::string_view arg);
 
+/// `argv` as one Windows command line: each argument quoted so, one space
+/// between them.
+std::string windows_command_line(const std::vector<std::string>& argv);
+
 #endif  // ORVANE_COMMAND_LINE_H_

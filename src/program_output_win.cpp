@@ -37,10 +37,7 @@ std::optional<std::string> first_output_line(const std::vector<std::string>& arg
   startup.StartupInfo.hStdOutput = write_end.get();
   startup.StartupInfo.hStdError = null_device.get();
   startup.lpAttributeList = list;
-  std::string line;
-  for (const std::string& arg : argv)
-    line += (line.empty() ? "" : " ") + quote_windows_argument(arg);
-  std::wstring command_line = widen(line);
+  std::wstring command_line = widen(windows_command_line(argv));
   PROCESS_INFORMATION started = {};
   const bool ok = listed && CreateProcessW(widen(argv[0]).c_str(), command_line.data(), nullptr,
                                            nullptr, TRUE,

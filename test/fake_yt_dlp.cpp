@@ -46,6 +46,7 @@
 
 #include "command_line.h"
 #include "file_system.h"
+#include "hex.h"
 #ifdef _WIN32
 #include "wide_text_win.h"
 #endif
@@ -76,16 +77,6 @@ void note_signal(int) { g_signalled = 1; }
 #endif
 
 namespace {
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 void log(const std::string& line) {
   const auto path = environment_variable("ORVANE_TEST_ENGINE_LOG");

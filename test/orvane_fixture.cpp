@@ -4,13 +4,6 @@
 
 #include "file_system.h"
 
-std::string unhex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
 std::vector<std::string> engine_args(const std::string& selector, const std::string& url) {
   return {"--ignore-config", "-f", selector, "--", url};
 }

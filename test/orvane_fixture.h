@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "expected_output.h"
+#include "hex.h"
 #include "run_program.h"
 #include "temp_folder.h"
 
@@ -23,9 +24,6 @@ struct EngineCall {
   std::vector<std::string> args;
   std::string url() const { return args.empty() ? "" : args.back(); }
 };
-
-/// The bytes a value in the stand-ins' logs stands for (they log hex).
-std::string unhex(const std::string& hex);
 
 /// The arguments orvane gives the engine for one entry.
 std::vector<std::string> engine_args(const std::string& selector, const std::string& url);
