@@ -22,14 +22,22 @@ fail() {
   sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$tmp/screen" 2>/dev/null | tr -d '\r' | grep -v '^$' || true
   exit 1
 }
-# Waits up to $2 seconds for the screen to show $1.
+# Whether the screen shows $1 now.
+shows() {
+  sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$tmp/screen" 2>/dev/null | tr -d '\r\n' | grep -qF "$1"
+}
+# Waits up to $2 seconds (at least one look) for the screen to show $1.
 wait_for() {
-  for _ in $(seq $(($2 * 10))); do
-    sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$tmp/screen" 2>/dev/null | tr -d '\r\n' | grep -qF "$1" &&
-      return 0
+  local deadline=$((SECONDS + $2))
+  until shows "$1"; do
+    ((SECONDS < deadline)) || return 1
     sleep 0.1
   done
-  return 1
+}
+# Presses Enter; if orvane.exe has already ended, that is a failure, not a
+# SIGPIPE that ends this script without a word.
+press_enter() {
+  (trap '' PIPE && printf '\r' >&3) 2>/dev/null || fail "it ended before Enter was pressed"
 }
 # Runs `ENVIRONMENT wine orvane.exe REDIRECTIONS` ($2, $1) on a
 # pseudo-terminal whose input comes from the fifo $tmp/in, in the background.
@@ -42,13 +50,15 @@ start() {
   exec 3>"$tmp/in"
 }
 
+# Wine takes the interface language from LANG: English, whatever the caller's.
+english="LANG=C.UTF-8 LC_ALL=C.UTF-8"
+
 # Alone on its console: it waits for Enter. With no argument it ends with
 # status 1 here (no engine), after its report.
-start ""
+start "" "$english"
 wait_for "press Enter to close this window" 30 || fail "no word of Enter"
-sleep 1
-! wait_for "orvane-status=" 0 || fail "it did not wait"
-printf '\r' >&3
+! wait_for "orvane-status=" 3 || fail "it did not wait"
+press_enter
 wait_for "orvane-status=1" 30 || fail "Enter did not end it"
 exec 3>&-
 wait "$feeder" || true
@@ -57,7 +67,7 @@ feeder=
 # In the user's language: Wine takes the interface language from LANG.
 start "" "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8"
 wait_for "Enter キーを押すと、このウィンドウを閉じます" 30 || fail "no word of Enter in Japanese"
-printf '\r' >&3
+press_enter
 wait_for "orvane-status=1" 30 || fail "Enter did not end it (Japanese)"
 exec 3>&-
 wait "$feeder" || true
@@ -65,9 +75,9 @@ feeder=
 
 # Input or output redirected: it ends at once.
 for redirection in "</dev/null" ">/dev/null"; do
-  start "$redirection"
+  start "$redirection" "$english"
   wait_for "orvane-status=1" 30 || fail "with $redirection it did not end by itself"
-  ! wait_for "press Enter" 0 || fail "with $redirection it asked for Enter"
+  ! shows "press Enter" || fail "with $redirection it asked for Enter"
   exec 3>&-
   wait "$feeder" || true
   feeder=
