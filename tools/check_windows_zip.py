@@ -73,9 +73,13 @@ def exe_problems(exe):
         return ["orvane.exe is not a Windows executable"]
     problems = []
     try:
-        extra = sorted(set(imported_dlls(exe)) - ALLOWED_IMPORTS)
+        imports = set(imported_dlls(exe))
     except (ValueError, struct.error) as error:
         return [f"orvane.exe: cannot read its imports: {error}"]
+    # Every Windows program imports kernel32: a list without it was misread.
+    if "kernel32.dll" not in imports:
+        return [f"orvane.exe: its imports were misread: {sorted(imports)} lacks kernel32.dll"]
+    extra = sorted(imports - ALLOWED_IMPORTS)
     if extra:
         problems.append(f"orvane.exe imports {extra}: only {sorted(ALLOWED_IMPORTS)} may be")
     for text in MANIFEST_TEXTS:
