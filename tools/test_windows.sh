@@ -57,9 +57,12 @@ run_suite() {
     echo "windows $name left running: $left"
     [[ $status -ne 0 ]] || status=1
   fi
+  # Cases that skipped themselves are named, as CTest names them.
+  local skipped
+  skipped=$(tr -d '\r' <"$logs/$name.txt" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?, listed below:$/\1/p')
   if [[ $status -eq 0 ]]; then
     passed=$((passed + 1))
-    echo "windows $name: passed"
+    echo "windows $name: passed${skipped:+ ($skipped skipped, listed above)}"
   else
     failed=$((failed + 1))
     echo "windows $name: FAILED (status $status)"
