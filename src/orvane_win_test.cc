@@ -372,7 +372,12 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
     for (int i = 0; i < c.times; ++i) {
       if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
         GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
-      Sleep(100);
+      // The event reaches every process on the console together: once the
+      // engine says it got the first, the second is a press of its own.
+      if (i + 1 < c.times) {
+        ASSERT_NE(wait_for_engine_log("signalled"), 0)
+            << "the first Ctrl+C never reached the engine";
+      }
     }
     const ProgramResult result = running.wait();
 

@@ -19,7 +19,7 @@
 //                    STATUS_CONTROL_C_EXIT, as it ends a console program by
 //                    default, or if the URL also holds
 //                      "status1"     with status 1, as it ends yt-dlp
-//                      "stubborn"    not at all
+//                      "stubborn"    not at all, but it logs "signalled <pid>"
 //   holds "nap"      logs "sleeping <pid>", sleeps a second, logs "woke <pid>"
 //                    and succeeds
 //   holds "orphan"   starts a child that logs "grandchild <pid>" and ends
@@ -51,6 +51,16 @@
 #include "wide_text_win.h"
 #endif
 
+namespace {
+
+void log(const std::string& line) {
+  const auto path = environment_variable("ORVANE_TEST_ENGINE_LOG");
+  if (path)
+    write_file(*path, line + "\n", true);
+}
+
+}  // namespace
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -66,6 +76,7 @@ DWORD g_status_on_console_event = STATUS_CONTROL_C_EXIT;
 BOOL WINAPI end_on_console_event(DWORD) {
   if (g_status_on_console_event != 0)
     TerminateProcess(GetCurrentProcess(), g_status_on_console_event);
+  log("signalled " + std::to_string(GetCurrentProcessId()));
   return TRUE;
 }
 #else
@@ -75,16 +86,6 @@ BOOL WINAPI end_on_console_event(DWORD) {
 volatile sig_atomic_t g_signalled = 0;  // a stubborn engine got a stop signal
 void note_signal(int) { g_signalled = 1; }
 #endif
-
-namespace {
-
-void log(const std::string& line) {
-  const auto path = environment_variable("ORVANE_TEST_ENGINE_LOG");
-  if (path)
-    write_file(*path, line + "\n", true);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = command_line_arguments(argc, argv);
