@@ -93,6 +93,7 @@ step fuzzing fuzzing
 step package package
 step windows tools/test_windows.sh
 
+echo "=== all steps: $SECONDS s ==="
 for name in "${failed[@]}"; do
   echo "failed: $name"
 done
