@@ -55,8 +55,10 @@ struct ProgramResult {
   std::vector<int> left_running;
 };
 
-/// How long wait() gives a program by default.
-inline constexpr double kProgramDeadlineSeconds = 60;
+/// How long wait() gives a program by default: a guard against a hang, not
+/// a measure, so wide enough for a batch of real engine runs on a machine
+/// that other work keeps busy (60 s was seen to run out there).
+inline constexpr double kProgramDeadlineSeconds = 180;
 
 /// A started program, for tests that act on it while it runs.
 class RunningProgram {
