@@ -92,6 +92,21 @@ void change_directory(const std::string& path) {
     fail("cannot enter the folder " + path);
 }
 
+std::optional<PathTooLong> too_long_for_working_folder(const std::string& folder) {
+  // A process's working folder ends in a backslash and a NUL within
+  // MAX_PATH: CreateProcessW fails on a longer one, or under Wine starts the
+  // program elsewhere.
+  constexpr size_t kMost = MAX_PATH - 2;
+  std::wstring full = full_path_name(widen(folder));
+  if (full.empty())
+    full = widen(folder);
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
+    full.pop_back();
+  if (full.size() <= kMost)
+    return std::nullopt;
+  return PathTooLong{narrow(full), full.size(), kMost};
+}
+
 std::string current_directory() {
   const DWORD length = GetCurrentDirectoryW(0, nullptr);
   std::wstring buffer(length, L'\0');
