@@ -163,6 +163,11 @@ TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
       {"an empty file", ""},
       {"a script", "@echo off\r\necho pwned > pwned.txt\r\n"},
       {"a folder", ""},
+      // "MZ", but no Windows program: too short for its header, or one
+      // whose header (at 0x3C) is a 16-bit program's "NE".
+      {"MZ and text", "MZ is where this text starts\r\n"},
+      {"a 16-bit program", std::string("MZ") + std::string(58, '\0') +
+                               std::string("\x40\0\0\0", 4) + std::string("NE\0\0", 4)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
