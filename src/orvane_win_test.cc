@@ -271,6 +271,79 @@ TEST_F(OrvaneTest, TheEngineGetsOnlyTheStandardHandles) {
   EXPECT_EQ(unhex(probed[0]).find("probe.txt"), std::string::npos) << "the engine holds the file";
 }
 
+namespace {
+
+// A home folder whose path is `length` UTF-16 units long, with a Desktop
+// folder in it, made and removed by the \\?\ form that any length takes.
+class DeepHomeFolder {
+ public:
+  DeepHomeFolder(const std::string& base, size_t length) {
+    std::wstring path = widen(base);
+    while (path.size() < length) {
+      const size_t part = std::min<size_t>(100, length - path.size() - 1);
+      path += L"\\" + std::wstring(part == 0 ? 1 : part, L'd');
+      made_.push_back(path);
+    }
+    path_ = narrow(path);
+    made_.push_back(path + L"\\Desktop");
+    for (const std::wstring& folder : made_)
+      CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+    made_.push_back(path + L"\\Desktop\\orvane");
+  }
+  ~DeepHomeFolder() {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder)
+      RemoveDirectoryW((L"\\\\?\\" + *folder).c_str());
+  }
+  DeepHomeFolder(const DeepHomeFolder&) = delete;
+  DeepHomeFolder& operator=(const DeepHomeFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<std::wstring> made_;
+};
+
+}  // namespace
+
+TEST_F(OrvaneTest, ADownloadFolderTooDeepToStartProgramsInIsReportedBeforeTheFirstEntry) {
+  // A process's working folder, with its final backslash and NUL, fits in
+  // MAX_PATH: Windows fails to start the engine in a deeper one, and Wine
+  // starts it in C:\windows instead, where the files would land.
+  write_list("https://v.example/a\n");
+  const size_t suffix = std::string("\\Desktop\\orvane").size();
+  const struct {
+    size_t folder_length;
+    bool runs;
+  } cases[] = {{MAX_PATH - 2, true}, {MAX_PATH - 1, false}, {300, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder_length);
+    write_file(engine_log(), "", false);
+    const DeepHomeFolder home(home_.path(), c.folder_length - suffix);
+    const std::string folder = home.path() + "\\Desktop\\orvane";
+    ASSERT_EQ(widen(folder).size(), c.folder_length);
+    ProgramRun run = program({"MP4"});
+    run.environment["USERPROFILE"] = home.path();
+    const ProgramResult result = run_program(run);
+    const std::vector<EngineCall> calls = engine_calls();
+    if (c.runs) {
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(calls[0].cwd, folder);
+      continue;
+    }
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(calls.size(), 0u) << "the engine ran in " << calls[0].cwd;
+    EXPECT_EQ(result.err.rfind("orvane: cannot download into " + folder + ": its path is " +
+                                   std::to_string(c.folder_length) + " characters long",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_NE(result.err.find("set USERPROFILE="), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(OrvaneTest, RedirectedOutputIsInTheAnsiCodePageWhereThatHoldsOrvanesOwnTexts) {
   // yt-dlp.exe, as any Python program, writes to a file or a pipe in the
   // ANSI code page: orvane's lines must be in it too, or a log holds two
