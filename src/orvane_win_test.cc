@@ -595,6 +595,49 @@ TEST_F(OrvaneTest, TheConsoleTitleShowsTheProgressAndIsTheUsersAgainHoweverTheRu
   SetConsoleTitleW(saved.c_str());
 }
 
+TEST_F(OrvaneTest, CtrlCIsHeardWhereTheCallerLeftItIgnored) {
+  // A caller that starts orvane in a process group of its own (or "start
+  // /b") leaves Ctrl+C ignored in it and in all it starts: orvane hears it
+  // again, and so does its engine, whichever way that ends on it. Runs on
+  // the pseudo-terminal, like the tests above.
+  if (!on_a_console())
+    GTEST_SKIP() << "no console";
+  const OutlivingConsoleEvents outliving;
+  const struct {
+    std::string engine;
+    DWORD engine_status;  // as it ends on Ctrl+C
+  } cases[] = {
+      {"sleep", 1},  // as yt-dlp
+      {"sleep-ctrlcexit", static_cast<DWORD>(STATUS_CONTROL_C_EXIT)},  // no handler of its own
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.engine);
+    write_file(engine_log(), "", false);
+    const std::string url = "https://v.example/" + c.engine;
+    write_list(url + "\nhttps://v.example/after\n");
+    ProgramRun run = program({"MP4"});
+    run.new_process_group = true;
+    RunningProgram running(run);
+    ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+    // Windows sends Ctrl+C to every process on the console (group 0), and
+    // never to one group alone; Wine sends it to one group only, the
+    // caller's by default: there it goes to orvane's group too.
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, static_cast<DWORD>(running.pid()));
+    ProgramResult result;
+    try {
+      result = running.wait(20);
+    } catch (const std::runtime_error& error) {
+      FAIL() << error.what() << "\n" << read_or_empty(engine_log());
+    }
+    EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+    EXPECT_EQ(result.out, kBanner + header(url, "MP4"));
+    EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+    EXPECT_TRUE(engine_log_lines("woke").empty()) << read_or_empty(engine_log());
+    EXPECT_EQ(engine_calls().size(), 1u);
+  }
+}
+
 TEST(OpenFolder, AFolderTheShellCannotOpenIsAnError) {
   // The report names the path in the full form the shell was given, and
   // the error the shell set: its old-style return codes (SE_ERR_*) are no
