@@ -14,11 +14,12 @@ namespace {
 // CreateProcessW takes at most 32,767 UTF-16 units, the final NUL included.
 constexpr size_t kMaxCommandLine = 32767;
 
-// How long an engine that ended waits for a stop on its way. A console
-// event reaches the engine and this program at once, and yt-dlp ends on
-// Ctrl+C (with status 1; a program without a handler of its own with
-// STATUS_CONTROL_C_EXIT, or under Wine with 0), often before this
-// program's handler has run.
+// How long an engine that ended with a failing status waits for a stop on
+// its way. A console event reaches the engine and this program at once, and
+// yt-dlp ends on Ctrl+C with status 1 (a program without a handler of its
+// own with STATUS_CONTROL_C_EXIT), often before this program's handler has
+// run. An engine that ended with 0 finished its download: a stop that
+// follows is acted on before the next entry.
 constexpr DWORD kStopOnItsWayMs = 200;
 
 // How long an engine gets to end after a stop, as on POSIX: one resumed
@@ -301,19 +302,18 @@ ChildProcess::~ChildProcess() { release(handle_); }
 
 ChildExit ChildProcess::wait() {
   const HANDLE process = handle_->process.get();
-  if (wait_for_end_or_stop(process)) {
-    if (WaitForSingleObject(process, kGraceMs) != WAIT_OBJECT_0)
-      end_child(handle_, STATUS_CONTROL_C_EXIT);
-  } else if (has_console()) {
-    // Whatever its status, the engine may have ended on an event that
-    // this program's handler has yet to record.
-    wait_for_stop(kStopOnItsWayMs);
-  }
+  const bool stopped = wait_for_end_or_stop(process);
+  if (stopped && WaitForSingleObject(process, kGraceMs) != WAIT_OBJECT_0)
+    end_child(handle_, STATUS_CONTROL_C_EXIT);
   DWORD status = 1;
   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
     handle_->running = false;
     GetExitCodeProcess(process, &status);
   }
+  // A failing status may come from an event that this program's handler
+  // has yet to record.
+  if (!stopped && status != 0 && has_console())
+    wait_for_stop(kStopOnItsWayMs);
   watch_engine(nullptr, nullptr);
   if (stop_requested())
     return ChildExit::kInterrupted;
