@@ -14,11 +14,12 @@ namespace {
 // CreateProcessW takes at most 32,767 UTF-16 units, the final NUL included.
 constexpr size_t kMaxCommandLine = 32767;
 
-// How long an engine that ended waits for a stop on its way. A console
-// event reaches the engine and this program at once, and yt-dlp ends on
-// Ctrl+C (with status 1; a program without a handler of its own with
-// STATUS_CONTROL_C_EXIT, or under Wine with 0), often before this
-// program's handler has run.
+// How long an engine that ended with a failing status waits for a stop on
+// its way. A console event reaches the engine and this program at once, and
+// yt-dlp ends on Ctrl+C with status 1 (a program without a handler of its
+// own with STATUS_CONTROL_C_EXIT), often before this program's handler has
+// run. An engine that ended with 0 finished its download: a stop that
+// follows is acted on before the next entry.
 constexpr DWORD kStopOnItsWayMs = 200;
 
 // How long an engine gets to end after a stop, as on POSIX: one resumed
@@ -31,13 +32,48 @@ constexpr DWORD kGraceMs = 2000;
 // this program then ends without it.
 constexpr DWORD kEndedWaitMs = 5000;
 
-// Makes a standard handle inheritable, so that the child can be given it.
-HANDLE inheritable_std_handle(DWORD which) {
-  const HANDLE handle = GetStdHandle(which);
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
-    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  return handle;
+// Up to Windows 7 a console handle is no real handle: its value ends in
+// binary 11. It cannot be named in a handle list, and reaches the child
+// through the console anyway.
+bool is_console_pseudo_handle(HANDLE handle) {
+  return (reinterpret_cast<uintptr_t>(handle) & 3) == 3 && GetFileType(handle) == FILE_TYPE_CHAR;
 }
+
+// Inheritable copies of this program's standard handles, made for one
+// child's start and closed after it: this program's own stay as they are,
+// so that nothing else it starts (the shell, showing the folder) gets them
+// and holds a caller's pipe open.
+class StandardHandlesForChild {
+ public:
+  StandardHandlesForChild() {
+    const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 3; ++i) {
+      const HANDLE handle = GetStdHandle(which[i]);
+      handles_[i] = handle;
+      if (handle == nullptr || handle == INVALID_HANDLE_VALUE || is_console_pseudo_handle(handle))
+        continue;
+      HANDLE copy = nullptr;
+      if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                           DUPLICATE_SAME_ACCESS)) {
+        error_ = GetLastError();
+        return;
+      }
+      handles_[i] = copy;
+      copies_[i].reset(copy);
+    }
+  }
+
+  HANDLE input() const { return handles_[0]; }
+  HANDLE output() const { return handles_[1]; }
+  HANDLE error_output() const { return handles_[2]; }
+  /// 0, or the error that kept a copy from being made.
+  DWORD error() const { return error_; }
+
+ private:
+  HANDLE handles_[3] = {};
+  OwnedHandle copies_[3];
+  DWORD error_ = 0;
+};
 
 // True if this program is attached to a console. Started by Task
 // Scheduler or from a window, it is not, and a console program it starts
@@ -45,13 +81,6 @@ HANDLE inheritable_std_handle(DWORD which) {
 bool has_console() {
   DWORD process;
   return GetConsoleProcessList(&process, 1) != 0;
-}
-
-// Up to Windows 7 a console handle is no real handle: its value ends in
-// binary 11. It cannot be named in a handle list, and reaches the child
-// through the console anyway.
-bool is_console_pseudo_handle(HANDLE handle) {
-  return (reinterpret_cast<uintptr_t>(handle) & 3) == 3 && GetFileType(handle) == FILE_TYPE_CHAR;
 }
 
 // The list of the only handles a child inherits: the standard handles it
@@ -186,9 +215,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
 
     STARTUPINFOEXW startup = {};
     startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.hStdInput = inheritable_std_handle(STD_INPUT_HANDLE);
-    startup.StartupInfo.hStdOutput = inheritable_std_handle(STD_OUTPUT_HANDLE);
-    startup.StartupInfo.hStdError = inheritable_std_handle(STD_ERROR_HANDLE);
+    const StandardHandlesForChild standard;
+    if (standard.error() != 0)
+      throw RunError(what, system_message(standard.error(), argv[0]));
+    startup.StartupInfo.hStdInput = standard.input();
+    startup.StartupInfo.hStdOutput = standard.output();
+    startup.StartupInfo.hStdError = standard.error_output();
     const InheritedHandles inherited(startup.StartupInfo);
     if (inherited.error() != 0)
       throw RunError(what, system_message(inherited.error(), argv[0]));
@@ -270,19 +302,18 @@ ChildProcess::~ChildProcess() { release(handle_); }
 
 ChildExit ChildProcess::wait() {
   const HANDLE process = handle_->process.get();
-  if (wait_for_end_or_stop(process)) {
-    if (WaitForSingleObject(process, kGraceMs) != WAIT_OBJECT_0)
-      end_child(handle_, STATUS_CONTROL_C_EXIT);
-  } else if (has_console()) {
-    // Whatever its status, the engine may have ended on an event that
-    // this program's handler has yet to record.
-    wait_for_stop(kStopOnItsWayMs);
-  }
+  const bool stopped = wait_for_end_or_stop(process);
+  if (stopped && WaitForSingleObject(process, kGraceMs) != WAIT_OBJECT_0)
+    end_child(handle_, STATUS_CONTROL_C_EXIT);
   DWORD status = 1;
   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
     handle_->running = false;
     GetExitCodeProcess(process, &status);
   }
+  // A failing status may come from an event that this program's handler
+  // has yet to record.
+  if (!stopped && status != 0 && has_console())
+    wait_for_stop(kStopOnItsWayMs);
   watch_engine(nullptr, nullptr);
   if (stop_requested())
     return ChildExit::kInterrupted;

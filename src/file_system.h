@@ -45,6 +45,19 @@ void create_directory(const std::string& path);
 
 void change_directory(const std::string& path);
 std::string current_directory();
+
+/// A path too long for the system to start a program in that folder: its
+/// full form, as measured, its length and the most it may have.
+struct PathTooLong {
+  std::string path;
+  size_t length;
+  size_t most;
+};
+
+/// Set where no program can be started with `folder` as its working folder
+/// because of its path's length: on Windows a full path of more than
+/// MAX_PATH - 2 UTF-16 units, long-path support or not. None on POSIX.
+std::optional<PathTooLong> too_long_for_working_folder(const std::string& folder);
 bool is_absolute_path(const std::string& path);
 
 /// True if `path` names the same file whatever the working folder and the
@@ -68,8 +81,8 @@ std::optional<std::string> executable_directory();
 
 /// The path to start the program at `path` by, if it is one this user may
 /// run: a regular file with execute permission on POSIX; on Windows only a
-/// real .exe (never a .bat or .cmd) that begins like a program ("MZ"), in
-/// its full form.
+/// real .exe (never a .bat or .cmd) with a Windows program's header ("MZ",
+/// then "PE\0\0" where it points), in its full form.
 std::optional<std::string> executable_at(const std::string& path);
 
 #endif  // ORVANE_FILE_SYSTEM_H_

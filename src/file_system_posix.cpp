@@ -97,6 +97,10 @@ void create_directory(const std::string& path) {
   fail(what, error == EEXIST ? ENOTDIR : error);
 }
 
+std::optional<PathTooLong> too_long_for_working_folder(const std::string&) {
+  return std::nullopt;
+}
+
 void change_directory(const std::string& path) {
   if (chdir(path.c_str()) != 0)
     fail("cannot enter the folder " + path);

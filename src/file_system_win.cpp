@@ -1,5 +1,7 @@
 #include "file_system.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "console.h"
@@ -92,6 +94,21 @@ void change_directory(const std::string& path) {
     fail("cannot enter the folder " + path);
 }
 
+std::optional<PathTooLong> too_long_for_working_folder(const std::string& folder) {
+  // A process's working folder ends in a backslash and a NUL within
+  // MAX_PATH: CreateProcessW fails on a longer one, or under Wine starts the
+  // program elsewhere.
+  constexpr size_t kMost = MAX_PATH - 2;
+  std::wstring full = full_path_name(widen(folder));
+  if (full.empty())
+    full = widen(folder);
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
+    full.pop_back();
+  if (full.size() <= kMost)
+    return std::nullopt;
+  return PathTooLong{narrow(full), full.size(), kMost};
+}
+
 std::string current_directory() {
   const DWORD length = GetCurrentDirectoryW(0, nullptr);
   std::wstring buffer(length, L'\0');
@@ -160,6 +177,29 @@ std::optional<std::string> executable_directory() {
   return path.substr(0, path.find_last_of("\\/"));
 }
 
+namespace {
+
+// Reads exactly `size` bytes at `offset`.
+bool read_at(HANDLE file, DWORD offset, void* data, DWORD size) {
+  OVERLAPPED at = {};
+  at.Offset = offset;
+  DWORD got = 0;
+  return ReadFile(file, data, size, &got, &at) && got == size;
+}
+
+// True if the file starts with a DOS header ("MZ") whose e_lfanew, at
+// 0x3C, points to the "PE\0\0" of a Windows program.
+bool has_program_header(HANDLE file) {
+  char dos[2];
+  uint32_t pe_offset = 0;
+  char pe[4];
+  return read_at(file, 0, dos, sizeof dos) && dos[0] == 'M' && dos[1] == 'Z' &&
+         read_at(file, 0x3C, &pe_offset, sizeof pe_offset) &&
+         read_at(file, pe_offset, pe, sizeof pe) && std::memcmp(pe, "PE\0\0", 4) == 0;
+}
+
+}  // namespace
+
 std::optional<std::string> executable_at(const std::string& path) {
   // Only a real .exe: a .bat or .cmd would run through cmd.exe, which reads
   // its arguments its own way. The full path settles what the name means,
@@ -168,10 +208,11 @@ std::optional<std::string> executable_at(const std::string& path) {
   if (full.size() < 4 || CompareStringOrdinal(full.c_str() + full.size() - 4, 4, L".exe", 4,
                                               TRUE) != CSTR_EQUAL)
     return std::nullopt;
-  // Only a file that can be a program: a regular file that starts with
-  // the "MZ" of a program's header. An empty file, or a script given a
-  // program's name, would stop the batch at its first start where a good
-  // one further on the search would serve.
+  // Only a file that can be a program: a regular file with a program's
+  // header, "MZ" and, where its offset at 0x3C points, "PE\0\0". An empty
+  // file, a script given a program's name or a DOS-era file would stop the
+  // batch at its first start where a good one further on the search would
+  // serve.
   const OwnedHandle file(CreateFileW(full.c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -181,10 +222,7 @@ std::optional<std::string> executable_at(const std::string& path) {
   if (!GetFileInformationByHandle(file.get(), &information) ||
       (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
     return std::nullopt;
-  char header[2];
-  DWORD got = 0;
-  if (!ReadFile(file.get(), header, sizeof header, &got, nullptr) || got != sizeof header ||
-      header[0] != 'M' || header[1] != 'Z')
+  if (!has_program_header(file.get()))
     return std::nullopt;
   return narrow(full);
 }

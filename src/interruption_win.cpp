@@ -74,6 +74,10 @@ BOOL WINAPI handle_console_event(DWORD event) {
 
 void install_console_handler() {
   stop_recorded();  // made before the handler can need it
+  // A parent that started this program in a new process group (or with
+  // "start /b") left Ctrl+C ignored, and the engine would inherit that:
+  // Ctrl+C is heard again, by this program and by what it starts.
+  SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(handle_console_event, TRUE);
 }
 

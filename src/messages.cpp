@@ -129,6 +129,22 @@ const Text kTexts[] = {
     {Message::kEntryHasControls,
      "line {1}: the entry holds control characters, so it is not downloaded",
      "{1} 行目: 制御文字を含むため、ダウンロードしません"},
+
+    // Windows: a download folder whose path is too long to work in.
+    {Message::kCannotDownloadInto, "cannot download into {1}",
+     "{1} にはダウンロードできません"},
+    {Message::kFolderPathTooLong,
+     "its path is {1} characters long, and Windows cannot start a program in a folder whose "
+     "path is longer than {2} characters",
+     "パスが {1} 文字あり、Windows は {2} 文字より長いパスのフォルダーではプログラムを起動"
+     "できません"},
+    {Message::kUseShorterHomeFolder,
+     "the folder is Desktop\\orvane in USERPROFILE: in this window, point USERPROFILE at a "
+     "folder with a short path and run orvane again: mkdir C:\\dl\\Desktop & set "
+     "USERPROFILE=C:\\dl",
+     "このフォルダーは USERPROFILE の中の Desktop\\orvane です。このウィンドウで USERPROFILE "
+     "を短いパスのフォルダーに変えてから、もう一度 orvane を実行してください: "
+     "mkdir C:\\dl\\Desktop & set USERPROFILE=C:\\dl"},
 };
 
 // "{N}" replaced by args[N-1]; a "{N}" without an argument stays.

@@ -61,6 +61,11 @@ enum class Message {
   // An entry with a control character fails without the engine ({1}: its
   // line).
   kEntryHasControls,
+  // Windows: the download folder {1} cannot be a working folder; then its
+  // path's length {1} and the most it may have {2}.
+  kCannotDownloadInto,
+  kFolderPathTooLong,
+  kUseShorterHomeFolder,
   kCount
 };
 

@@ -143,6 +143,12 @@ int run_batch(const std::vector<std::string>& args) {
   const std::string FORMAT_NAME = args[1];
   const UrlList youtube_url_list = UrlList::read(url_list_path());
   const std::string DL_FOLD_PASS = download_folder_path();
+  // The engine runs in the download folder, and nowhere else.
+  if (const std::optional<PathTooLong> too_long = too_long_for_working_folder(DL_FOLD_PASS))
+    throw RunError(message(Message::kCannotDownloadInto, {with_visible_controls(too_long->path)}),
+                   message(Message::kFolderPathTooLong, {std::to_string(too_long->length),
+                                                         std::to_string(too_long->most)}),
+                   message(Message::kUseShorterHomeFolder));
   create_directory(DL_FOLD_PASS);
   const FolderOpener opener = find_folder_opener();
 

@@ -46,6 +46,11 @@ class OutlivingConsoleEvents {
   static BOOL WINAPI outlive(DWORD) { return TRUE; }
 };
 
+// Wine's ntdll has exports of its own.
+bool under_wine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 bool on_a_console() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
@@ -163,6 +168,11 @@ TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
       {"an empty file", ""},
       {"a script", "@echo off\r\necho pwned > pwned.txt\r\n"},
       {"a folder", ""},
+      // "MZ", but no Windows program: too short for its header, or one
+      // whose header (at 0x3C) is a 16-bit program's "NE".
+      {"MZ and text", "MZ is where this text starts\r\n"},
+      {"a 16-bit program", std::string("MZ") + std::string(58, '\0') +
+                               std::string("\x40\0\0\0", 4) + std::string("NE\0\0", 4)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +276,79 @@ TEST_F(OrvaneTest, TheEngineGetsOnlyTheStandardHandles) {
   EXPECT_EQ(unhex(probed[0]).find("probe.txt"), std::string::npos) << "the engine holds the file";
 }
 
+namespace {
+
+// A home folder whose path is `length` UTF-16 units long, with a Desktop
+// folder in it, made and removed by the \\?\ form that any length takes.
+class DeepHomeFolder {
+ public:
+  DeepHomeFolder(const std::string& base, size_t length) {
+    std::wstring path = widen(base);
+    while (path.size() < length) {
+      const size_t part = std::min<size_t>(100, length - path.size() - 1);
+      path += L"\\" + std::wstring(part == 0 ? 1 : part, L'd');
+      made_.push_back(path);
+    }
+    path_ = narrow(path);
+    made_.push_back(path + L"\\Desktop");
+    for (const std::wstring& folder : made_)
+      CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+    made_.push_back(path + L"\\Desktop\\orvane");
+  }
+  ~DeepHomeFolder() {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder)
+      RemoveDirectoryW((L"\\\\?\\" + *folder).c_str());
+  }
+  DeepHomeFolder(const DeepHomeFolder&) = delete;
+  DeepHomeFolder& operator=(const DeepHomeFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<std::wstring> made_;
+};
+
+}  // namespace
+
+TEST_F(OrvaneTest, ADownloadFolderTooDeepToStartProgramsInIsReportedBeforeTheFirstEntry) {
+  // A process's working folder, with its final backslash and NUL, fits in
+  // MAX_PATH: Windows fails to start the engine in a deeper one, and Wine
+  // starts it in C:\windows instead, where the files would land.
+  write_list("https://v.example/a\n");
+  const size_t suffix = std::string("\\Desktop\\orvane").size();
+  const struct {
+    size_t folder_length;
+    bool runs;
+  } cases[] = {{MAX_PATH - 2, true}, {MAX_PATH - 1, false}, {300, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder_length);
+    write_file(engine_log(), "", false);
+    const DeepHomeFolder home(home_.path(), c.folder_length - suffix);
+    const std::string folder = home.path() + "\\Desktop\\orvane";
+    ASSERT_EQ(widen(folder).size(), c.folder_length);
+    ProgramRun run = program({"MP4"});
+    run.environment["USERPROFILE"] = home.path();
+    const ProgramResult result = run_program(run);
+    const std::vector<EngineCall> calls = engine_calls();
+    if (c.runs) {
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(calls[0].cwd, folder);
+      continue;
+    }
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(calls.size(), 0u) << "the engine ran in " << calls[0].cwd;
+    EXPECT_EQ(result.err.rfind("orvane: cannot download into " + folder + ": its path is " +
+                                   std::to_string(c.folder_length) + " characters long",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_NE(result.err.find("set USERPROFILE="), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(OrvaneTest, RedirectedOutputIsInTheAnsiCodePageWhereThatHoldsOrvanesOwnTexts) {
   // yt-dlp.exe, as any Python program, writes to a file or a pipe in the
   // ANSI code page: orvane's lines must be in it too, or a log holds two
@@ -355,9 +438,9 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
     int times;  // Ctrl+C is pressed
   } cases[] = {
       {"sleep", 1},
-      // yt-dlp ends with status 1, often before orvane has heard of the
-      // event: that is no failed download.
-      {"sleep-status1", 1},
+      // A program without a handler of its own ends with
+      // STATUS_CONTROL_C_EXIT: no failed download either.
+      {"sleep-ctrlcexit", 1},
       // An engine that goes on after the first is ended by the second.
       {"sleep-stubborn", 2},
   };
@@ -429,8 +512,18 @@ TEST_F(OrvaneTest, CtrlCAtAnyMomentStopsTheRunBeforeAnyDownloadEnds) {
     const bool reported = static_cast<DWORD>(result.exit_status) == STATUS_CONTROL_C_EXIT &&
                           result.err == stopped &&
                           (result.out == kBanner || result.out == kBanner + header(urls[0], "MP4"));
-    honoured += before_the_batch || reported;
-    EXPECT_TRUE(before_the_batch || reported)
+    // An engine that the event reaches before it has set its handler ends
+    // by the default one: on Windows with STATUS_CONTROL_C_EXIT, under Wine
+    // with 0. On Windows 0 means a finished download, and orvane counts it
+    // as one; so under Wine, for an engine that never set its handler, a
+    // success line before the stop is no false one.
+    const std::string first_done = kBanner + header(urls[0], "MP4") + kDone;
+    const bool wine_default_end =
+        under_wine() && engine_log_lines("sleeping").empty() &&
+        static_cast<DWORD>(result.exit_status) == STATUS_CONTROL_C_EXIT && result.err == stopped &&
+        (result.out == first_done || result.out == first_done + header(urls[1], "MP4"));
+    honoured += before_the_batch || reported || wine_default_end;
+    EXPECT_TRUE(before_the_batch || reported || wine_default_end)
         << "status " << result.exit_status << "\n" << result.out << result.err;
     EXPECT_EQ(result.left_running, std::vector<int>{});
     std::printf("Ctrl+C at %3lu ms: status %#lx, %s, engine %s\n", delay,
@@ -520,6 +613,49 @@ TEST_F(OrvaneTest, TheConsoleTitleShowsTheProgressAndIsTheUsersAgainHoweverTheRu
   // The console shows entries with their control characters made visible.
   EXPECT_NE(console_text().find(L"youtube_url: https://v.example/title^[[2J "), std::wstring::npos);
   SetConsoleTitleW(saved.c_str());
+}
+
+TEST_F(OrvaneTest, CtrlCIsHeardWhereTheCallerLeftItIgnored) {
+  // A caller that starts orvane in a process group of its own (or "start
+  // /b") leaves Ctrl+C ignored in it and in all it starts: orvane hears it
+  // again, and so does its engine, whichever way that ends on it. Runs on
+  // the pseudo-terminal, like the tests above.
+  if (!on_a_console())
+    GTEST_SKIP() << "no console";
+  const OutlivingConsoleEvents outliving;
+  const struct {
+    std::string engine;
+    DWORD engine_status;  // as it ends on Ctrl+C
+  } cases[] = {
+      {"sleep", 1},  // as yt-dlp
+      {"sleep-ctrlcexit", static_cast<DWORD>(STATUS_CONTROL_C_EXIT)},  // no handler of its own
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.engine);
+    write_file(engine_log(), "", false);
+    const std::string url = "https://v.example/" + c.engine;
+    write_list(url + "\nhttps://v.example/after\n");
+    ProgramRun run = program({"MP4"});
+    run.new_process_group = true;
+    RunningProgram running(run);
+    ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+    // Windows sends Ctrl+C to every process on the console (group 0), and
+    // never to one group alone; Wine sends it to one group only, the
+    // caller's by default: there it goes to orvane's group too.
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, static_cast<DWORD>(running.pid()));
+    ProgramResult result;
+    try {
+      result = running.wait(20);
+    } catch (const std::runtime_error& error) {
+      FAIL() << error.what() << "\n" << read_or_empty(engine_log());
+    }
+    EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+    EXPECT_EQ(result.out, kBanner + header(url, "MP4"));
+    EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+    EXPECT_TRUE(engine_log_lines("woke").empty()) << read_or_empty(engine_log());
+    EXPECT_EQ(engine_calls().size(), 1u);
+  }
 }
 
 TEST(OpenFolder, AFolderTheShellCannotOpenIsAnError) {

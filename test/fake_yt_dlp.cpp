@@ -15,10 +15,10 @@
 //                      "stubborn"    first ignores SIGINT, SIGTERM and SIGHUP,
 //                                    and logs "signalled <pid>" once one came
 //                      "halt"        stops itself (SIGSTOP) instead of sleeping
-//                    On Windows a console event ends it with status
-//                    STATUS_CONTROL_C_EXIT, as it ends a console program by
-//                    default, or if the URL also holds
-//                      "status1"     with status 1, as it ends yt-dlp
+//                    On Windows a console event ends it with status 1, as
+//                    it ends yt-dlp, or if the URL also holds
+//                      "ctrlcexit"   with STATUS_CONTROL_C_EXIT, as it ends
+//                                    a console program without a handler
 //                      "stubborn"    not at all, but it logs "signalled <pid>"
 //   holds "nap"      logs "sleeping <pid>", sleeps a second, logs "woke <pid>"
 //                    and succeeds
@@ -69,10 +69,10 @@ void log(const std::string& line) {
 
 // The status a console event ends it with, or 0 to go on (a console
 // handler shares it).
-DWORD g_status_on_console_event = STATUS_CONTROL_C_EXIT;
+DWORD g_status_on_console_event = 1;
 
-// Ends as a Windows console program ends on Ctrl+C by default (Wine's own
-// default ends it with status 0), or as yt-dlp ends.
+// Ends as yt-dlp ends on Ctrl+C, or as a Windows console program ends by
+// default (Wine's own default ends it with status 0).
 BOOL WINAPI end_on_console_event(DWORD) {
   if (g_status_on_console_event != 0)
     TerminateProcess(GetCurrentProcess(), g_status_on_console_event);
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
     std::abort();
   if (url.find("sleep") != std::string::npos) {
 #ifdef _WIN32
-    if (url.find("status1") != std::string::npos)
-      g_status_on_console_event = 1;
+    if (url.find("ctrlcexit") != std::string::npos)
+      g_status_on_console_event = STATUS_CONTROL_C_EXIT;
     else if (url.find("stubborn") != std::string::npos)
       g_status_on_console_event = 0;
     SetConsoleCtrlHandler(end_on_console_event, TRUE);

@@ -39,6 +39,9 @@ struct ProgramRun {
   /// The program starts without a console, as from Task Scheduler or a
   /// window (Windows).
   bool without_console = false;
+  /// The program starts in a process group of its own, which leaves Ctrl+C
+  /// ignored in it, as "start /b" does (Windows).
+  bool new_process_group = false;
   /// If not 0, the most address space the program may have (POSIX).
   size_t address_space_limit = 0;
 };

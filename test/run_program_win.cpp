@@ -131,7 +131,8 @@ RunningProgram::RunningProgram(const ProgramRun& run)
   const BOOL started = CreateProcessW(widen(run.argv[0]).c_str(), command_line.data(), nullptr,
                                       nullptr, TRUE,
                                       CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
-                                          (run.without_console ? DETACHED_PROCESS : 0),
+                                          (run.without_console ? DETACHED_PROCESS : 0) |
+                                          (run.new_process_group ? CREATE_NEW_PROCESS_GROUP : 0),
                                       environment.data(), widen(run.working_folder).c_str(),
                                       &startup, &process);
   const DWORD error = GetLastError();

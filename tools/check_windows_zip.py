@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Checks the Windows zip that users get: tools/check_windows_zip.py ZIPFILE
 
-The zip must hold exactly README.txt and orvane.exe at its top. README.txt
-must be what Notepad shows right on any Windows: UTF-8 with a byte-order
-mark, CR LF at the end of every line, in Japanese and in English.
-orvane.exe must import from kernel32 and the C runtime only (a DLL that
-another import pulls in is looked for beside the program, before main()
-runs), and carry its application manifest. Prints every problem found and
-exits with status 1 if there is one.
+The zip must hold exactly LICENSE.txt, README.txt and orvane.exe at its
+top. README.txt must be what Notepad shows right on any Windows: UTF-8 with
+a byte-order mark, CR LF at the end of every line, in Japanese and in
+English, and it must say what SmartScreen shows and how to unblock the zip.
+LICENSE.txt must hold orvane's licence and those of the runtime parts
+linked into orvane.exe. orvane.exe must import from kernel32 and the C
+runtime only (a DLL that another import pulls in is looked for beside the
+program, before main() runs), and carry its application manifest and its
+version information, with the version the zip's name gives. Prints every
+problem found and exits with status 1 if there is one.
 """
 
 import re
@@ -31,6 +34,29 @@ MANIFEST_TEXTS = [
     b"{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
     b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 ]
+
+
+# What LICENSE.txt must hold: orvane's MIT notice; winpthreads' licence
+# (MIT-style, and BSD for its pthread.h), statically linked; the GCC Runtime
+# Library Exception under which libstdc++ and libgcc are linked in.
+LICENSE_TEXTS = [
+    "orvane developers",
+    "Permission is hereby granted, free of charge",
+    "winpthreads",
+    "Copyright (c) 2011-2016 mingw-w64 project",
+    "Copyright (c) 2010 Lockless Inc.",
+    "GCC RUNTIME LIBRARY EXCEPTION",
+]
+
+# What README.txt must say about a downloaded zip, in both languages.
+README_TEXTS = ["SmartScreen", "Unblock", "ブロックの解除"]
+
+
+def version_strings(version):
+    """The version information's values, as the resource holds them (UTF-16)."""
+    values = {"ProductName": "orvane", "FileDescription": "orvane", "LegalCopyright": "MIT License",
+              "FileVersion": version, "ProductVersion": version}
+    return {key: (key + "\0").encode("utf-16-le") for key in values}, values
 
 
 def imported_dlls(exe):
@@ -68,7 +94,27 @@ def imported_dlls(exe):
     return names
 
 
-def exe_problems(exe):
+def version_problems(exe, version):
+    """The version information's values, read where each key is followed by its value."""
+    keys, values = version_strings(version)
+    problems = []
+    for key, wanted in values.items():
+        at = exe.find(keys[key])
+        if at < 0:
+            problems.append(f"orvane.exe's version information lacks {key}")
+            continue
+        start = at + len(keys[key])
+        start += (4 - start % 4) % 4  # the value starts on a 32-bit boundary
+        end = exe.find(b"\0\0", start)
+        while end >= 0 and (end - start) % 2:
+            end = exe.find(b"\0\0", end + 1)
+        value = exe[start:end].decode("utf-16-le", "replace")
+        if wanted not in value:
+            problems.append(f"orvane.exe's {key} is {value!r}, not one with {wanted!r}")
+    return problems
+
+
+def exe_problems(exe, version):
     if not exe.startswith(b"MZ"):
         return ["orvane.exe is not a Windows executable"]
     problems = []
@@ -85,7 +131,15 @@ def exe_problems(exe):
     for text in MANIFEST_TEXTS:
         if text not in exe:
             problems.append(f"orvane.exe's manifest lacks {text.decode()}")
-    return problems
+    return problems + version_problems(exe, version)
+
+
+def license_problems(data):
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        return [f"LICENSE.txt is not valid UTF-8: {error}"]
+    return [f"LICENSE.txt lacks {wanted!r}" for wanted in LICENSE_TEXTS if wanted not in text]
 
 
 def readme_problems(data):
@@ -111,6 +165,8 @@ def readme_problems(data):
         problems.append("README.txt has no Japanese text (変換完了, sentences ending in ます。)")
     if len(re.findall(r"\b(?:the|and|of|to)\b", text)) < 5:
         problems.append("README.txt has no English text")
+    problems += [f"README.txt does not mention {wanted}" for wanted in README_TEXTS
+                 if wanted not in text]
     return problems
 
 
@@ -119,12 +175,17 @@ def zip_problems(path):
         archive = zipfile.ZipFile(path)
     except (OSError, zipfile.BadZipFile) as error:
         return [f"cannot read {path}: {error}"]
+    named = re.search(r"orvane-([0-9.]+)-windows", path)
+    if not named:
+        return [f"{path}: the name gives no version (orvane-VERSION-windows-x64.zip)"]
     with archive:
         names = sorted(archive.namelist())
-        if names != ["README.txt", "orvane.exe"]:
-            return [f"the zip holds {names}, not exactly README.txt and orvane.exe at its top"]
+        if names != ["LICENSE.txt", "README.txt", "orvane.exe"]:
+            return [f"the zip holds {names}, not exactly LICENSE.txt, README.txt and orvane.exe"
+                    " at its top"]
         problems = readme_problems(archive.read("README.txt"))
-        return problems + exe_problems(archive.read("orvane.exe"))
+        problems += license_problems(archive.read("LICENSE.txt"))
+        return problems + exe_problems(archive.read("orvane.exe"), named.group(1))
 
 
 def main(argv):
@@ -136,8 +197,9 @@ def main(argv):
         print(f"{argv[1]}: {problem}")
     if problems:
         return 1
-    print(f"{argv[1]}: README.txt and orvane.exe, README in Japanese and English, UTF-8 with BOM,"
-          " CR LF; orvane.exe imports only kernel32 and msvcrt and has its manifest")
+    print(f"{argv[1]}: LICENSE.txt, README.txt and orvane.exe; README in Japanese and English,"
+          " UTF-8 with BOM, CR LF; the licences of what is linked in; orvane.exe imports only"
+          " kernel32 and msvcrt and has its manifest and version information")
     return 0
 
 

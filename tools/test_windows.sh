@@ -114,8 +114,8 @@ require_ran "code page 932" "$status" "$logs/code_page.xml" "$logs/code_page.txt
 # A double-clicked orvane.exe waits for Enter, on a pseudo-terminal.
 if tools/test_double_click.sh build-win/orvane.exe; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
-# The zip users get: orvane.exe and its README in Japanese and English,
-# nothing else.
+# The zip users get: orvane.exe with its version information, its README in
+# Japanese and English, and the licences, nothing else.
 (cd build-win && cpack -G ZIP >/dev/null)
 zip_file=build-win/orvane-$(sed -n 's/^project(orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows-x64.zip
 if python3 tools/check_windows_zip.py "$zip_file"; then
