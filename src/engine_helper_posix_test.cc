@@ -267,7 +267,7 @@ TEST_F(EngineStepTest, AStopEndsTheBatchWhateverTheEngineMakesOfIt) {
     kill(running.pid(), SIGINT);
     const ProgramResult result = running.wait(10);
 
-    EXPECT_EQ(result.exit_status, 130);
+    EXPECT_EQ(result.signal, SIGINT);
     EXPECT_EQ(result.out, kBanner + header("sleep-then-0", "MP4"));
     EXPECT_TRUE(result.left_running.empty());
     EXPECT_EQ(engine_pids().size(), 1u);

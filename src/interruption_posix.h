@@ -12,9 +12,8 @@ int wakeup_descriptor();
 void clear_wakeups();
 
 struct RecordedStop {
-  int signal = 0;              // the first stop signal, or 0
-  int count = 0;               // how many came
-  bool from_terminal = false;  // the first came from the terminal (Ctrl+C)
+  int signal = 0;  // the first stop signal, or 0
+  int count = 0;   // how many came
 };
 RecordedStop recorded_stop();
 

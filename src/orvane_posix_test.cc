@@ -221,19 +221,18 @@ TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
     int signal;
     bool twice;
     bool whole_group;      // as Ctrl+C in a terminal does
-    int exit_status;
     std::string report;
   } cases[] = {
-      {"sleep", SIGINT, false, true, 130, "orvane: interrupted (SIGINT)"},
-      {"sleep-grandchild", SIGTERM, false, false, 143,
+      {"sleep", SIGINT, false, true, "orvane: interrupted (SIGINT)"},
+      {"sleep-grandchild", SIGTERM, false, false,
        "orvane: interrupted: asked to terminate (SIGTERM)"},
-      {"sleep-grandchild", SIGHUP, false, false, 129,
+      {"sleep-grandchild", SIGHUP, false, false,
        "orvane: interrupted: the terminal went away (SIGHUP)"},
       // An engine that is stopped must still be reached.
-      {"sleep-halt", SIGTERM, false, false, 143,
+      {"sleep-halt", SIGTERM, false, false,
        "orvane: interrupted: asked to terminate (SIGTERM)"},
       // One that ignores the first SIGINT is killed by the second.
-      {"sleep-grandchild-stubborn", SIGINT, true, true, 130, "orvane: interrupted (SIGINT)"},
+      {"sleep-grandchild-stubborn", SIGINT, true, true, "orvane: interrupted (SIGINT)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.engine + " " + c.report);
@@ -256,7 +255,8 @@ TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
     kill(c.whole_group ? -running.pid() : running.pid(), c.signal);
     const ProgramResult result = running.wait();
 
-    EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
+    // It dies by the signal, so that a script that started it stops too.
+    EXPECT_EQ(result.signal, c.signal) << result.err;
     EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
                               header(url, "MP4"));
     EXPECT_EQ(result.err, c.report + nl);
@@ -299,7 +299,7 @@ TEST_F(OrvaneTest, AStopBetweenDownloadsStartsNoFurtherEngine) {
   close(pipe_ends[0]);
   const ProgramResult result = running.wait();
 
-  EXPECT_EQ(result.exit_status, 143);
+  EXPECT_EQ(result.signal, SIGTERM);
   EXPECT_EQ(out, filler + before_block + header("https://v.example/second", "MP4"));
   EXPECT_EQ(result.err, "orvane: interrupted: asked to terminate (SIGTERM)" + nl);
   EXPECT_EQ(engine_calls().size(), 1u);
@@ -317,7 +317,7 @@ TEST_F(OrvaneTest, OrphansTheEngineLeavesAreReaped) {
   EXPECT_TRUE(wait_until([&] { return !process_exists(orphan); }, 10))
       << "the orphan is still there (a zombie?)";
   kill(running.pid(), SIGTERM);
-  EXPECT_EQ(running.wait().exit_status, 143);
+  EXPECT_EQ(running.wait().signal, SIGTERM);
 }
 
 TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
@@ -364,7 +364,7 @@ TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
   ASSERT_NE(wait_for_engine_log("sleeping"), 0);
   kill(running.pid(), SIGTERM);
   const ProgramResult result = running.wait();
-  EXPECT_EQ(result.exit_status, 143);
+  EXPECT_EQ(result.signal, SIGTERM);
   EXPECT_EQ(result.out, kBanner + push + title("1/1") + header("https://v.example/sleep", "MP4") + pop);
 }
 
