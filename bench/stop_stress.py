@@ -52,15 +52,21 @@ def one_run(orvane, work, env, delay):
     if pid == 0:
         os.chdir(work)
         os.execve(orvane, [orvane, "MP4"], env)
-    start = time.monotonic()
+    # The clock starts at orvane's first output: a ^C typed before the
+    # terminal has a foreground group reaches no one.
+    launched = time.monotonic()
+    start = None
     typed_at = None
     ending = None
+    shown = b""
     while True:
         now = time.monotonic()
-        if typed_at is None and now - start >= delay:
+        if start is None and shown:
+            start = now
+        if start is not None and typed_at is None and now - start >= delay:
             os.write(master, b"\x03")
             typed_at = now
-        if typed_at is not None and now - typed_at > HANG_SECONDS:
+        if now - (typed_at or start or launched) > HANG_SECONDS:
             ending = "hang"
             break
         done, status = os.waitpid(pid, os.WNOHANG)
@@ -74,7 +80,7 @@ def one_run(orvane, work, env, delay):
         ready, _, _ = select.select([master], [], [], 0.02)
         if ready:
             try:
-                os.read(master, 65536)
+                shown += os.read(master, 65536)
             except OSError:
                 pass
     left = []
@@ -93,6 +99,9 @@ def one_run(orvane, work, env, delay):
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)
     os.close(master)
+    if ending != "ok" or left:
+        sys.stderr.write("== %s after a ^C at %.3f s, %d left:\n%s\n"
+                         % (ending, delay, len(left), shown[-3000:].decode(errors="replace")))
     return ending, left
 
 
