@@ -103,7 +103,7 @@ struct StartFailed : RunError {
   // The handlers are this program's: the child takes the default course of
   // each signal handled here; one ignored when this program started stays
   // ignored.
-  for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGCHLD}) {
+  for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGCHLD, SIGTSTP}) {
     struct sigaction action;
     if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
       signal(signal_number, SIG_DFL);
@@ -296,6 +296,7 @@ struct ChildProcess::Handle {
 
   void note_end() {
     running = false;
+    suspend_with(0);
     keeper->release();
   }
 };
@@ -318,6 +319,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
     start.group = handle_->keeper->group();
     handle_->pid = start_child(argv, setup.environment ? environment.data() : environ, start);
     handle_->running = true;
+    suspend_with(start.group);
   } catch (...) {
     delete handle_;
     throw;
@@ -329,6 +331,7 @@ ChildProcess::~ChildProcess() {
     handle_->signal_group(SIGKILL);
     // It may have been reaped with the rest of the tree already.
     reap_within(handle_->pid, &handle_->status, kGiveUpMs);
+    suspend_with(0);
   }
   delete handle_;
 }

@@ -16,7 +16,9 @@ constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
 volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_count = 0;
 volatile sig_atomic_t g_waiting = 0;
+volatile sig_atomic_t g_engine_group = 0;
 int g_wakeup[2] = {-1, -1};
+struct sigaction g_saved_suspend;  // SIGTSTP's before StopHandling
 
 void wake_up() {
   const int saved_errno = errno;
@@ -38,6 +40,35 @@ void record_stop(int signal_number) {
 }
 
 void note_child_exit(int) { wake_up(); }
+
+void suspend_with_engine(int);
+
+void handle_suspend() {
+  struct sigaction action = {};
+  action.sa_handler = suspend_with_engine;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Ctrl+Z reaches only the terminal's foreground group, and the engine has a
+// group of its own: it is stopped with this program, and goes on with it.
+void suspend_with_engine(int) {
+  const int saved_errno = errno;
+  const pid_t group = g_engine_group;
+  if (group > 0)
+    killpg(group, SIGSTOP);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(SIGTSTP);  // stopped here until continued
+  handle_suspend();
+  if (group > 0)
+    killpg(group, SIGCONT);
+  errno = saved_errno;
+}
 
 }  // namespace
 
@@ -71,6 +102,8 @@ RecordedStop recorded_stop() {
   return stop;
 }
 
+void suspend_with(int group) { g_engine_group = group; }
+
 WaitingForChild::WaitingForChild() { g_waiting = 1; }
 WaitingForChild::~WaitingForChild() { g_waiting = 0; }
 
@@ -92,11 +125,15 @@ StopHandling::StopHandling() {
     if (saved_actions_[i].sa_handler != SIG_IGN)
       sigaction(kStopSignals[i], &action, nullptr);
   }
+  sigaction(SIGTSTP, nullptr, &g_saved_suspend);
+  if (g_saved_suspend.sa_handler != SIG_IGN)
+    handle_suspend();
 }
 
 StopHandling::~StopHandling() {
   for (size_t i = 0; i < std::size(kStopSignals); ++i)
     sigaction(kStopSignals[i], &saved_actions_[i], nullptr);
+  sigaction(SIGTSTP, &g_saved_suspend, nullptr);
   // A stop that came after the run's last look takes the course it would
   // have taken without stop handling. One that ends the run by an
   // exception is main's to answer (end_by_stop).

@@ -17,6 +17,10 @@ struct RecordedStop {
 };
 RecordedStop recorded_stop();
 
+/// Names the process group that is suspended (Ctrl+Z) and continued with
+/// this program while a StopHandling lives; 0 for none.
+void suspend_with(int group);
+
 /// Marks the span in which a child is being waited for: a second stop
 /// signal is left to that wait (it kills the child). Outside it, a second
 /// signal ends this program at once, as if it were not watched, so that a

@@ -48,6 +48,23 @@ bool process_runs(int pid) {
          stat[after_command + 2] != 'Z';
 }
 
+// The state /proc gives process `pid`, such as 'S' or 'T' (stopped); 0
+// once it has gone.
+char process_state(int pid) {
+  const std::string stat = read_or_empty("/proc/" + std::to_string(pid) + "/stat");
+  const size_t after_command = stat.rfind(')');
+  return after_command != std::string::npos && after_command + 2 < stat.size()
+             ? stat[after_command + 2]
+             : 0;
+}
+
+// The parent of process `pid`, or 0.
+int parent_of(int pid) {
+  const std::string stat = read_or_empty("/proc/" + std::to_string(pid) + "/stat");
+  const size_t after_command = stat.rfind(')');
+  return after_command == std::string::npos ? 0 : std::atoi(stat.c_str() + after_command + 4);
+}
+
 // True once signal `signal_number` waits for process `pid` (it holds it
 // back), within `seconds`.
 bool signal_pending(int pid, int signal_number, double seconds) {
@@ -444,6 +461,27 @@ TEST_F(OrvaneTest, CtrlCStopsTheScriptThatRunsOrvaneToo) {
     EXPECT_EQ(script.shown().find(c.not_shown), std::string::npos) << script.shown();
     EXPECT_EQ(engine_log_lines("sleeping").size(), 1u);
   }
+}
+
+TEST_F(OrvaneTest, CtrlZSuspendsTheEngineWithOrvane) {
+  // A shell with job control runs orvane as a job of its own; the engine
+  // has a group of its own, which Ctrl+Z does not reach.
+  write_list("https://v.example/sleep\n");
+  ProgramRun run = program({});
+  run.argv = {"/bin/bash", "-c", "set -m; \"$0\" MP4; exec sleep 30", full_path(ORVANE_EXE)};
+  OnTerminal shell(run);
+  const int engine = wait_for_engine_log("sleeping");
+  ASSERT_NE(engine, 0);
+  const int orvane = parent_of(engine);
+  shell.type("\x1a");
+  EXPECT_TRUE(wait_until([&] { return process_state(orvane) == 'T'; }, 10)) << "orvane runs on";
+  EXPECT_TRUE(wait_until([&] { return process_state(engine) == 'T'; }, 10))
+      << "the engine runs on";
+  kill(orvane, SIGCONT);  // as "fg" does
+  EXPECT_TRUE(wait_until([&] { return process_state(engine) == 'S'; }, 10))
+      << "the engine stays stopped";
+  kill(orvane, SIGTERM);
+  EXPECT_TRUE(wait_until([&] { return process_state(engine) == 0 || process_state(engine) == 'Z'; }, 10));
 }
 
 TEST_F(OrvaneTest, AStopBetweenDownloadsStartsNoFurtherEngine) {
