@@ -468,7 +468,7 @@ TEST_F(OrvaneTest, CtrlZSuspendsTheEngineWithOrvane) {
   // has a group of its own, which Ctrl+Z does not reach.
   write_list("https://v.example/sleep\n");
   ProgramRun run = program({});
-  run.argv = {"/bin/bash", "-c", "set -m; \"$0\" MP4; exec sleep 30", full_path(ORVANE_EXE)};
+  run.argv = {"/bin/bash", "-c", "set -m; \"$0\" MP4; read -t 30 _", full_path(ORVANE_EXE)};
   OnTerminal shell(run);
   const int engine = wait_for_engine_log("sleeping");
   ASSERT_NE(engine, 0);
