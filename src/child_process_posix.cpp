@@ -63,7 +63,6 @@ class StopSignalsHeld {
   ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
   StopSignalsHeld(const StopSignalsHeld&) = delete;
   StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
-  const sigset_t& saved() const { return saved_; }
 
  private:
   sigset_t saved_;
