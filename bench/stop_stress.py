@@ -106,6 +106,8 @@ def one_run(orvane, work, env, delay):
 
 
 def main():
+    # Ended early, it still ends its media server and removes its folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     orvane, engine, form, runs = sys.argv[1:5]
     seed = int(sys.argv[5]) if len(sys.argv) > 5 else 1
     rng = random.Random(seed)
