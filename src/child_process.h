@@ -69,21 +69,28 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  /// Waits for the child to end. A stop requested meanwhile reaches the
-  /// child and is waited out: the child's end is then kInterrupted,
-  /// whatever its status, and whatever it started has been ended too. A
-  /// second request kills the child.
+  /// Waits for the child to end. A stop requested meanwhile, or before
+  /// the child started, reaches the child and what it started (POSIX:
+  /// its process group) and is waited out: the child's end is then
+  /// kInterrupted, whatever its status, and whatever it started has been
+  /// ended too. A second request, or two seconds without an end, kills
+  /// them all; on POSIX nothing of them outlives this program, even if it
+  /// is killed (SIGKILL).
   ChildExit wait();
 
 #ifndef _WIN32
   enum class Event { kReadable, kEnded, kInterrupted };
+  /// What a stop does to the child: kGrace gives it two seconds to end by
+  /// itself; kEndAtOnce kills it and all it started at once (a child that
+  /// is not doing anything for the user).
+  enum class OnStop { kGrace, kEndAtOnce };
   /// Waits like wait() until `fd` has something to read (kReadable), the
   /// child ends by itself (kEnded), or a stop has been waited out
   /// (kInterrupted).
-  Event wait_for_input(int fd);
+  Event wait_for_input(int fd, OnStop on_stop);
 
-  /// Gives a running child `grace_ms` to end by itself, then kills it,
-  /// and reaps it.
+  /// Gives a running child `grace_ms` to end by itself, then kills it and
+  /// all it started, and reaps it.
   void end(int grace_ms);
 
   int pid() const;

@@ -25,9 +25,12 @@ end:
                       the engine runs; then "done ID STATUS", STATUS being
                       the exit status a yt-dlp process would have had
 
-ID is orvane's number for the request. After SIGINT or SIGTERM the helper
-never answers again: it ends, with status 128 + the signal's number. It
-also ends when the socket closes.
+ID is orvane's number for the request. After SIGINT the helper never
+answers again: the engine unwinds as it does on Ctrl+C, and the helper
+ends with status 130. SIGTERM and SIGHUP end it as they end an engine
+process, at once. It also ends when the socket closes. orvane starts it in
+a process group of its own, which orvane ends, with all the engine started,
+if orvane itself dies.
 """
 
 import sys
@@ -42,7 +45,9 @@ import signal  # noqa: E402  pylint: disable=wrong-import-position
 import socket  # noqa: E402  pylint: disable=wrong-import-position
 
 CHANNEL_FD = 3
-STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM)
+# SIGTERM and SIGHUP keep their default course: they end the helper as they
+# end an engine process. SIGINT is what the engine itself answers.
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 # The statements of the __main__.py of yt-dlp's zip release, with their
 # quotes as '. A zip whose __main__.py holds anything else is not served.
@@ -171,6 +176,10 @@ def import_engine(form, path):
 def serve(channel, form, path):
     reader = channel.makefile("rb")
     yt_dlp, source = import_engine(form, path)
+    if stops:
+        # Python may swallow a KeyboardInterrupt raised inside the import
+        # machinery: the stop still ends the helper.
+        return
     if yt_dlp is None:
         channel.sendall(b"unsupported " + source.encode() + b"\n")
         return
@@ -194,10 +203,9 @@ def serve(channel, form, path):
 def main():
     # What the engine starts does not get the channel.
     os.set_inheritable(CHANNEL_FD, False)
-    for number in STOP_SIGNALS:
-        # A signal ignored from the start (a job started with "&") stays so.
-        if signal.getsignal(number) != signal.SIG_IGN:
-            signal.signal(number, on_stop)
+    # A signal ignored from the start (a job started with "&") stays so.
+    if signal.getsignal(signal.SIGINT) != signal.SIG_IGN:
+        signal.signal(signal.SIGINT, on_stop)
     form, path = sys.argv[1], sys.argv[2]
     channel = socket.socket(fileno=CHANNEL_FD)
     try:

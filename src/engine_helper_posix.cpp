@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine_helper_code.h"
+#include "interruption.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ EngineHelper::EngineHelper(const PythonEngine& engine, const std::vector<std::st
 
 EngineHelper::~EngineHelper() {
   channel_.reset();  // the helper reads the end of its requests and leaves
-  process_->end(kLeaveGraceMs);
+  // After a stop an idle helper has nothing to finish: it is ended at once.
+  process_->end(stop_requested() ? 0 : kLeaveGraceMs);
 }
 
 std::optional<EngineHelper::FileState> EngineHelper::state_of(const std::string& path) {
@@ -91,12 +93,12 @@ bool EngineHelper::engine_replaced() const {
          !same(package_state_, state_of(package_path_));
 }
 
-EngineHelper::Reply EngineHelper::receive(size_t count) {
+EngineHelper::Reply EngineHelper::receive(size_t count, ChildProcess::OnStop on_stop) {
   for (;;) {
     if (count == 0 ? received_.find('\n') != std::string::npos : received_.size() >= count)
       return Reply::kData;
     if (!ended_) {
-      switch (process_->wait_for_input(channel_.get())) {
+      switch (process_->wait_for_input(channel_.get(), on_stop)) {
         case ChildProcess::Event::kEnded:
           // What it answered before it ended is still to be read.
           ended_ = true;
@@ -118,8 +120,8 @@ EngineHelper::Reply EngineHelper::receive(size_t count) {
   }
 }
 
-EngineHelper::Reply EngineHelper::read_line(std::string* line) {
-  const Reply reply = receive(0);
+EngineHelper::Reply EngineHelper::read_line(std::string* line, ChildProcess::OnStop on_stop) {
+  const Reply reply = receive(0, on_stop);
   if (reply == Reply::kData) {
     const size_t end = received_.find('\n');
     *line = received_.substr(0, end);
@@ -148,7 +150,7 @@ HelperOutcome EngineHelper::download(const std::vector<std::string>& args,
     case Reply::kInterrupted:
       return {HelperOutcome::kDone, ChildExit::kInterrupted};
   }
-  switch (read_line(&line)) {
+  switch (read_line(&line, ChildProcess::OnStop::kGrace)) {
     case Reply::kData: {
       const std::string done = "done " + id + " ";
       const std::string status = line.substr(std::min(done.size(), line.size()));

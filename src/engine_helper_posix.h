@@ -63,10 +63,14 @@ class EngineHelper {
 
   enum class Reply { kData, kGone, kInterrupted };
   explicit EngineHelper(const PythonEngine& engine, const std::vector<std::string>& environment);
-  /// Waits until `received_` holds a line, or `count` bytes if not 0.
-  Reply receive(size_t count);
+  /// Waits until `received_` holds a line, or `count` bytes if not 0. A
+  /// stop meanwhile ends the helper as `on_stop` says: at once, unless it
+  /// is running an entry.
+  Reply receive(size_t count,
+                ChildProcess::OnStop on_stop = ChildProcess::OnStop::kEndAtOnce);
   /// The next line (without its end) into `*line`.
-  Reply read_line(std::string* line);
+  Reply read_line(std::string* line,
+                  ChildProcess::OnStop on_stop = ChildProcess::OnStop::kEndAtOnce);
 
   FileDescriptor channel_;
   std::unique_ptr<ChildProcess> process_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,10 +28,16 @@ namespace {
 //   echo          prints the URL as yt-dlp does, then succeeds
 //   ffmpeg        runs "ffmpeg" as the engine's own look-up finds it
 //   sleep-then-0  logs "sleeping PID", sleeps; a stop ends it with status 0
+//   sleep-child   starts a child that sleeps a minute and logs "grandchild
+//                 PID", then logs "sleeping PID" and sleeps
+//   stubborn      logs "signalled PID" on SIGINT instead of stopping, logs
+//                 "sleeping PID", sleeps
 //   swap          renames ORVANE_TEST_SWAP_FROM to ORVANE_TEST_SWAP_TO
 //   version       logs "version VERSION"
 //   stray         writes a false answer on descriptor 3, then fails
 //   die-after     the helper dies at once after its answer
+// With ORVANE_TEST_SLOW_IMPORT set, its import logs "importing PID" and
+// sleeps, and drops a KeyboardInterrupt as Python's import machinery may.
 // The process logs "exit PID" from its exit handler. parse_options and
 // YoutubeDL stand in for yt-dlp's library interface.
 const char kStandIn[] = R"PY(
@@ -44,6 +51,13 @@ def log(line):
         out.write(line + "\n")
 
 atexit.register(lambda: log("exit %d" % os.getpid()))
+
+if os.environ.get("ORVANE_TEST_SLOW_IMPORT"):
+    log("importing %d" % os.getpid())
+    try:
+        time.sleep(60)
+    except KeyboardInterrupt:
+        pass
 
 def main(argv=None):
     IN_CLI.value = True
@@ -71,6 +85,15 @@ def main(argv=None):
             time.sleep(60)
         except KeyboardInterrupt:
             return 0  # as yt-dlp ends a live stream
+    elif url == "sleep-child":
+        child = subprocess.Popen(["/bin/sleep", "60"])
+        log("grandchild %d" % child.pid)
+        log("sleeping %d" % os.getpid())
+        time.sleep(60)
+    elif url == "stubborn":
+        signal.signal(signal.SIGINT, lambda *_: log("signalled %d" % os.getpid()))
+        log("sleeping %d" % os.getpid())
+        time.sleep(60)
     elif url == "swap":
         os.rename(os.environ["ORVANE_TEST_SWAP_FROM"], os.environ["ORVANE_TEST_SWAP_TO"])
     elif url == "version":
@@ -257,21 +280,69 @@ TEST_F(EngineStepTest, BothFormsGiveTheSameOutcomesAndRunNothingFromTheFolders) 
   }
 }
 
-TEST_F(EngineStepTest, AStopEndsTheBatchWhateverTheEngineMakesOfIt) {
+TEST_F(EngineStepTest, EveryStopEndsTheBatchAlikeInBothFormsWithinSeconds) {
+  const struct {
+    std::string entry;
+    int signal;
+    bool whole_group;  // as Ctrl+C in a terminal sends it
+    bool twice;        // a second stop after the engine heard the first
+    bool slow_import;  // the stop comes while the engine is imported
+  } cases[] = {
+      {"sleep-then-0", SIGINT, true, false, false},
+      {"sleep-child", SIGTERM, false, false, false},
+      {"sleep-child", SIGHUP, false, false, false},
+      {"stubborn", SIGINT, true, true, false},
+      // Heard by nothing: the engine is killed once its grace is over.
+      {"stubborn", SIGINT, false, false, false},
+      // The import drops it; the helper, not yet serving, is ended at once.
+      {"ok", SIGINT, false, false, true},
+  };
+  for (const auto& f : kForms) {
+    use_launcher(f.form);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.name) + " " + c.entry + " " + strsignal(c.signal) +
+                   (c.twice ? " twice" : "") + (c.slow_import ? " while importing" : ""));
+      write_file(engine_log(), "", false);
+      write_entries({c.entry, "ok"});
+      ProgramRun run = program({"MP4"});
+      if (c.slow_import)
+        run.environment["ORVANE_TEST_SLOW_IMPORT"] = "1";
+      RunningProgram running(run);
+      const int engine = wait_for_engine_log(c.slow_import ? "importing" : "sleeping");
+      ASSERT_NE(engine, 0) << "the engine never started";
+      const int grandchild = c.entry == "sleep-child" ? wait_for_engine_log("grandchild") : 0;
+      if (c.twice) {
+        kill(running.pid(), c.signal);
+        ASSERT_NE(wait_for_engine_log("signalled"), 0) << "the first stop never reached the engine";
+      }
+      kill(c.whole_group ? -running.pid() : running.pid(), c.signal);
+      const ProgramResult result = running.wait(15);
+
+      EXPECT_EQ(result.signal, c.signal) << result.err;
+      EXPECT_EQ(result.out, kBanner + header(c.entry, "MP4"));
+      EXPECT_TRUE(has_ended(engine)) << "the engine still runs";
+      EXPECT_TRUE(grandchild == 0 || has_ended(grandchild)) << "what the engine started still runs";
+      EXPECT_TRUE(result.left_running.empty());
+      EXPECT_LE(engine_pids().size(), 1u);
+    }
+  }
+}
+
+TEST_F(EngineStepTest, NothingTheEngineStartedOutlivesOrvaneKilled) {
   for (const auto& f : kForms) {
     SCOPED_TRACE(f.name);
     use_launcher(f.form);
-    write_entries({"sleep-then-0", "ok"});
-    RunningProgram running(program({"MP4"}));
-    ASSERT_NE(wait_for_engine_log("sleeping"), 0);
-    kill(running.pid(), SIGINT);
-    const ProgramResult result = running.wait(10);
-
-    EXPECT_EQ(result.exit_status, 130);
-    EXPECT_EQ(result.out, kBanner + header("sleep-then-0", "MP4"));
-    EXPECT_TRUE(result.left_running.empty());
-    EXPECT_EQ(engine_pids().size(), 1u);
     write_file(engine_log(), "", false);
+    write_entries({"sleep-child"});
+    RunningProgram running(program({"MP4"}));
+    const int engine = wait_for_engine_log("sleeping");
+    const int grandchild = wait_for_engine_log("grandchild");
+    ASSERT_NE(engine, 0);
+    ASSERT_NE(grandchild, 0);
+    kill(running.pid(), SIGKILL);
+    EXPECT_TRUE(wait_until([&] { return has_ended(engine) && has_ended(grandchild); }, 3))
+        << "the engine's tree outlives orvane";
+    EXPECT_EQ(running.wait(15).signal, SIGKILL);
   }
 }
 

@@ -264,9 +264,14 @@ class EngineHelperTest(unittest.TestCase):
         self.assertEqual(helper.finish()[0], 0)
 
     def test_after_a_stop_it_never_answers_and_ends(self):
-        cases = [("sleep-then-0", signal.SIGINT, ""), ("sleep", signal.SIGINT, "Interrupted by user"),
-                 ("sleep", signal.SIGTERM, "Interrupted by user")]
-        for url, stop, said in cases:
+        # SIGINT is the engine's to answer, as Ctrl+C is for an engine
+        # process; SIGTERM and SIGHUP end the helper as they end a process:
+        # at once, by the signal, with nothing said.
+        cases = [("sleep-then-0", signal.SIGINT, 130, None),
+                 ("sleep", signal.SIGINT, 130, True),
+                 ("sleep", signal.SIGTERM, -signal.SIGTERM, False),
+                 ("sleep", signal.SIGHUP, -signal.SIGHUP, False)]
+        for url, stop, expected_status, interrupted_said in cases:
             with self.subTest(url=url, stop=stop):
                 if os.path.exists(self.engine_log):
                     os.unlink(self.engine_log)
@@ -278,8 +283,9 @@ class EngineHelperTest(unittest.TestCase):
                 helper.process.send_signal(stop)
                 self.assertEqual(helper.line(), "")  # no answer: the channel ends
                 status, _, err = helper.finish()
-                self.assertEqual(status, 128 + stop)
-                self.assertIn(said, err)
+                self.assertEqual(status, expected_status)
+                if interrupted_said is not None:
+                    self.assertEqual("Interrupted by user" in err, interrupted_said, err)
 
     def test_modules_in_the_start_and_working_folders_are_never_imported(self):
         mark = os.path.join(self.folder, "imported")

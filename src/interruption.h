@@ -25,10 +25,7 @@ class StopHandling {
 
 #ifndef _WIN32
  private:
-  friend Interrupted interruption();
-  static StopHandling* active_;
   struct sigaction saved_actions_[3];  // SIGINT's, SIGHUP's and SIGTERM's before
-  bool answered_ = false;  // interruption() made the stop the error that ends the run
 #endif
 };
 
@@ -41,5 +38,12 @@ Interrupted interruption();
 
 /// Throws interruption() if a stop has been requested.
 void stop_if_requested();
+
+/// Ends this program as `stop` asks, once its clean-up is done. On POSIX it
+/// dies by the stop's own signal, with that signal's default course, so
+/// that the shell or script that started it sees the signal and stops too
+/// (it shows the status as 128 + the signal's number). On Windows it
+/// returns the exit status to end with, STATUS_CONTROL_C_EXIT.
+int end_by_stop(const Interrupted& stop);
 
 #endif  // ORVANE_INTERRUPTION_H_

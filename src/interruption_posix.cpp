@@ -1,6 +1,7 @@
 #include "interruption.h"
 
 #include <cerrno>
+#include <exception>
 #include <csignal>
 #include <fcntl.h>
 #include <iterator>
@@ -14,9 +15,10 @@ constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
 
 volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_count = 0;
-volatile sig_atomic_t g_from_terminal = 0;
 volatile sig_atomic_t g_waiting = 0;
+volatile sig_atomic_t g_engine_group = 0;
 int g_wakeup[2] = {-1, -1};
+struct sigaction g_saved_suspend;  // SIGTSTP's before StopHandling
 
 void wake_up() {
   const int saved_errno = errno;
@@ -26,18 +28,9 @@ void wake_up() {
   errno = saved_errno;
 }
 
-void record_stop(int signal_number, siginfo_t* info, void*) {
-  if (g_signal == 0) {
+void record_stop(int signal_number) {
+  if (g_signal == 0)
     g_signal = signal_number;
-#ifdef SI_KERNEL
-    // The terminal sends Ctrl+C to its whole foreground process group, the
-    // engine included; a signal that another process sent may have come to
-    // this program alone.
-    g_from_terminal = info != nullptr && info->si_code == SI_KERNEL;
-#else
-    (void)info;
-#endif
-  }
   g_count = g_count + 1;
   if (g_count > 1 && !g_waiting) {
     signal(signal_number, SIG_DFL);
@@ -47,6 +40,35 @@ void record_stop(int signal_number, siginfo_t* info, void*) {
 }
 
 void note_child_exit(int) { wake_up(); }
+
+void suspend_with_engine(int);
+
+void handle_suspend() {
+  struct sigaction action = {};
+  action.sa_handler = suspend_with_engine;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Ctrl+Z reaches only the terminal's foreground group, and the engine has a
+// group of its own: it is stopped with this program, and goes on with it.
+void suspend_with_engine(int) {
+  const int saved_errno = errno;
+  const pid_t group = g_engine_group;
+  if (group > 0)
+    killpg(group, SIGSTOP);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(SIGTSTP);  // stopped here until continued
+  handle_suspend();
+  if (group > 0)
+    killpg(group, SIGCONT);
+  errno = saved_errno;
+}
 
 }  // namespace
 
@@ -77,25 +99,22 @@ RecordedStop recorded_stop() {
   RecordedStop stop;
   stop.signal = g_signal;
   stop.count = g_count;
-  stop.from_terminal = g_from_terminal;
   return stop;
 }
+
+void suspend_with(int group) { g_engine_group = group; }
 
 WaitingForChild::WaitingForChild() { g_waiting = 1; }
 WaitingForChild::~WaitingForChild() { g_waiting = 0; }
 
-StopHandling* StopHandling::active_ = nullptr;
-
 StopHandling::StopHandling() {
   static_assert(std::size(kStopSignals) == sizeof saved_actions_ / sizeof saved_actions_[0]);
-  active_ = this;
   wakeup_descriptor();
   g_signal = 0;
   g_count = 0;
-  g_from_terminal = 0;
   struct sigaction action = {};
-  action.sa_sigaction = record_stop;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  action.sa_handler = record_stop;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (const int signal_number : kStopSignals)
     sigaddset(&action.sa_mask, signal_number);
@@ -106,23 +125,25 @@ StopHandling::StopHandling() {
     if (saved_actions_[i].sa_handler != SIG_IGN)
       sigaction(kStopSignals[i], &action, nullptr);
   }
+  sigaction(SIGTSTP, nullptr, &g_saved_suspend);
+  if (g_saved_suspend.sa_handler != SIG_IGN)
+    handle_suspend();
 }
 
 StopHandling::~StopHandling() {
   for (size_t i = 0; i < std::size(kStopSignals); ++i)
     sigaction(kStopSignals[i], &saved_actions_[i], nullptr);
-  active_ = nullptr;
-  // A stop that nothing answered takes the course it would have taken
-  // without stop handling.
-  if (g_signal != 0 && !answered_)
+  sigaction(SIGTSTP, &g_saved_suspend, nullptr);
+  // A stop that came after the run's last look takes the course it would
+  // have taken without stop handling. One that ends the run by an
+  // exception is main's to answer (end_by_stop).
+  if (g_signal != 0 && std::uncaught_exceptions() == 0)
     raise(g_signal);
 }
 
 bool stop_requested() { return g_signal != 0; }
 
 Interrupted interruption() {
-  if (StopHandling::active_ != nullptr)
-    StopHandling::active_->answered_ = true;
   switch (g_signal) {
     case SIGINT:
       return Interrupted("interrupted (SIGINT)", 128 + SIGINT);
@@ -131,4 +152,16 @@ Interrupted interruption() {
     default:
       return Interrupted("interrupted: asked to terminate (SIGTERM)", 128 + SIGTERM);
   }
+}
+
+int end_by_stop(const Interrupted& stop) {
+  const int signal_number = stop.exit_status - 128;
+  signal(signal_number, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal_number);
+  // Not reached unless the signal is held elsewhere: the status tells it.
+  return stop.exit_status;
 }

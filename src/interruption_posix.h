@@ -12,11 +12,14 @@ int wakeup_descriptor();
 void clear_wakeups();
 
 struct RecordedStop {
-  int signal = 0;              // the first stop signal, or 0
-  int count = 0;               // how many came
-  bool from_terminal = false;  // the first came from the terminal (Ctrl+C)
+  int signal = 0;  // the first stop signal, or 0
+  int count = 0;   // how many came
 };
 RecordedStop recorded_stop();
+
+/// Names the process group that is suspended (Ctrl+Z) and continued with
+/// this program while a StopHandling lives; 0 for none.
+void suspend_with(int group);
 
 /// Marks the span in which a child is being waited for: a second stop
 /// signal is left to that wait (it kills the child). Outside it, a second

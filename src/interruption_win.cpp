@@ -142,3 +142,5 @@ Interrupted interruption() {
                          static_cast<int>(STATUS_CONTROL_C_EXIT));
   }
 }
+
+int end_by_stop(const Interrupted& stop) { return stop.exit_status; }

@@ -1,24 +1,32 @@
 // The program's entry: runs the batch and turns how it ended into an exit status.
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "command_line.h"
 #include "console.h"
 #include "error.h"
+#include "interruption.h"
 #include "orvane.h"
 #include "own_console.h"
 #include "start_up.h"
 
 namespace {
 
-int run(int argc, char** argv) {
+// How the run ended: its exit status, or the stop that ended it.
+struct Ending {
+  int exit_status;
+  std::optional<Interrupted> stop;
+};
+
+Ending run(int argc, char** argv) {
   try {
-    return run_batch(command_line_arguments(argc, argv));
+    return {run_batch(command_line_arguments(argc, argv)), std::nullopt};
   } catch (const EarlyExit& early) {
-    return early.exit_status;
-  } catch (const Interrupted& interruption) {
-    print_error(interruption.what());
-    return interruption.exit_status;
+    return {early.exit_status, std::nullopt};
+  } catch (const Interrupted& stop) {
+    print_error(stop.what());
+    return {stop.exit_status, stop};
   } catch (const RunError& failure) {
     print_error(failure.what());
     if (!failure.next_step.empty())
@@ -28,7 +36,11 @@ int run(int argc, char** argv) {
   } catch (const std::exception& failure) {
     print_error(std::string("cannot go on: ") + failure.what());
   }
-  return 1;
+  // A failure that came with a stop still ends as the stop does, so that
+  // whoever started this program stops too.
+  if (stop_requested())
+    return {1, interruption()};
+  return {1, std::nullopt};
 }
 
 }  // namespace
@@ -37,8 +49,10 @@ int main(int argc, char** argv) {
   prepare_process();
   // Double-clicked: the window stays until its messages have been read.
   const bool alone = alone_on_console();
-  const int status = run(argc, argv);
+  const Ending ending = run(argc, argv);
   if (alone)
     wait_for_enter();
-  return status;
+  if (ending.stop)
+    return end_by_stop(*ending.stop);
+  return ending.exit_status;
 }

@@ -276,7 +276,7 @@ TEST_F(RealEngineTest, CtrlCInASlowDownloadEndsTheRunAndEveryProcess) {
     kill(-running.pid(), SIGINT);  // as the terminal does on Ctrl+C
     const ProgramResult result = running.wait();
 
-    EXPECT_EQ(result.exit_status, 130);
+    EXPECT_EQ(result.signal, SIGINT);
     EXPECT_EQ(orvane_lines(result.out), kBanner + header(slow, "MP4"));
     const std::string report = "orvane: interrupted (SIGINT)" + nl;
     EXPECT_TRUE(result.err.size() >= report.size() &&

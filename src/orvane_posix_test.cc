@@ -6,8 +6,15 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "file_system.h"
 #include "orvane_fixture.h"
@@ -32,6 +39,119 @@ std::string waiting_channel(int pid) {
     return "";
   }
 }
+
+// A process that runs and has not ended: a zombie has ended.
+bool process_runs(int pid) {
+  const std::string stat = read_or_empty("/proc/" + std::to_string(pid) + "/stat");
+  const size_t after_command = stat.rfind(')');
+  return after_command != std::string::npos && after_command + 2 < stat.size() &&
+         stat[after_command + 2] != 'Z';
+}
+
+// The state /proc gives process `pid`, such as 'S' or 'T' (stopped); 0
+// once it has gone.
+char process_state(int pid) {
+  const std::string stat = read_or_empty("/proc/" + std::to_string(pid) + "/stat");
+  const size_t after_command = stat.rfind(')');
+  return after_command != std::string::npos && after_command + 2 < stat.size()
+             ? stat[after_command + 2]
+             : 0;
+}
+
+// The parent of process `pid`, or 0.
+int parent_of(int pid) {
+  const std::string stat = read_or_empty("/proc/" + std::to_string(pid) + "/stat");
+  const size_t after_command = stat.rfind(')');
+  return after_command == std::string::npos ? 0 : std::atoi(stat.c_str() + after_command + 4);
+}
+
+// True once signal `signal_number` waits for process `pid` (it holds it
+// back), within `seconds`.
+bool signal_pending(int pid, int signal_number, double seconds) {
+  return wait_until(
+      [&] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+          if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0) {
+            if ((std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1)
+              return true;
+          }
+        }
+        return false;
+      },
+      seconds);
+}
+
+// A program on a terminal of its own, as a user runs it in a terminal
+// window: the leader of the terminal's session, in its foreground group, so
+// that Ctrl+C typed there reaches it, and what it starts. Whatever of its
+// group is left is killed at the end.
+class OnTerminal {
+ public:
+  explicit OnTerminal(const ProgramRun& run) {
+    pid_ = forkpty(&terminal_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(run.working_folder.c_str()) != 0)
+        _exit(126);
+      for (const auto& [name, value] : run.environment) {
+        if (value)
+          setenv(name.c_str(), value->c_str(), 1);
+        else
+          unsetenv(name.c_str());
+      }
+      setenv("ORVANE_TEST_GATE_PID", std::to_string(getpid()).c_str(), 1);
+      std::vector<char*> argv;
+      for (const std::string& arg : run.argv)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~OnTerminal() {
+    if (!ended_) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(terminal_);
+  }
+  OnTerminal(const OnTerminal&) = delete;
+  OnTerminal& operator=(const OnTerminal&) = delete;
+
+  int pid() const { return pid_; }
+  void type(const std::string& keys) { ASSERT_EQ(write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  /// Waits up to `seconds` for its end, reading what it shows meanwhile;
+  /// false if it has not ended by then.
+  bool wait(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd readable = {terminal_, POLLIN, 0};
+      if (poll(&readable, 1, 20) > 0) {
+        char buffer[4096];
+        const ssize_t got = read(terminal_, buffer, sizeof buffer);
+        if (got > 0)
+          shown_.append(buffer, static_cast<size_t>(got));
+      }
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        ended_ = true;
+        return true;
+      }
+    }
+    return false;
+  }
+  /// Its status, once wait() has seen its end.
+  int status() const { return status_; }
+  const std::string& shown() const { return shown_; }
+
+ private:
+  int terminal_ = -1;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+  std::string shown_;
+};
 
 }  // namespace
 
@@ -221,19 +341,21 @@ TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
     int signal;
     bool twice;
     bool whole_group;      // as Ctrl+C in a terminal does
-    int exit_status;
     std::string report;
   } cases[] = {
-      {"sleep", SIGINT, false, true, 130, "orvane: interrupted (SIGINT)"},
-      {"sleep-grandchild", SIGTERM, false, false, 143,
+      {"sleep", SIGINT, false, true, "orvane: interrupted (SIGINT)"},
+      {"sleep-grandchild", SIGTERM, false, false,
        "orvane: interrupted: asked to terminate (SIGTERM)"},
-      {"sleep-grandchild", SIGHUP, false, false, 129,
+      {"sleep-grandchild", SIGHUP, false, false,
        "orvane: interrupted: the terminal went away (SIGHUP)"},
       // An engine that is stopped must still be reached.
-      {"sleep-halt", SIGTERM, false, false, 143,
+      {"sleep-halt", SIGTERM, false, false,
        "orvane: interrupted: asked to terminate (SIGTERM)"},
       // One that ignores the first SIGINT is killed by the second.
-      {"sleep-grandchild-stubborn", SIGINT, true, true, 130, "orvane: interrupted (SIGINT)"},
+      {"sleep-grandchild-stubborn", SIGINT, true, true, "orvane: interrupted (SIGINT)"},
+      // Or, with no second stop, once it has had two seconds.
+      {"sleep-grandchild-stubborn", SIGTERM, false, false,
+       "orvane: interrupted: asked to terminate (SIGTERM)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.engine + " " + c.report);
@@ -254,9 +376,10 @@ TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
       ASSERT_NE(wait_for_engine_log("signalled"), 0) << "the first stop never reached the engine";
     }
     kill(c.whole_group ? -running.pid() : running.pid(), c.signal);
-    const ProgramResult result = running.wait();
+    const ProgramResult result = running.wait(15);
 
-    EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
+    // It dies by the signal, so that a script that started it stops too.
+    EXPECT_EQ(result.signal, c.signal) << result.err;
     EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
                               header(url, "MP4"));
     EXPECT_EQ(result.err, c.report + nl);
@@ -266,6 +389,99 @@ TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
     EXPECT_EQ(engine_calls().size(), 2u);
     EXPECT_TRUE(opened_folders().empty());
   }
+}
+
+TEST_F(OrvaneTest, CtrlCTypedAsTheEngineStartsStillEndsItWithinSeconds) {
+  // orvane is held just before it starts the engine, and Ctrl+C is typed on
+  // its terminal then: the engine, started after it, never had it from the
+  // terminal.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime must come first: no library is preloaded";
+#endif
+  write_list("https://v.example/sleep-grandchild\n");
+  int gate[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, gate), 0);
+  fcntl(gate[0], F_SETFD, FD_CLOEXEC);
+  ProgramRun run = program({"MP4"});
+  run.environment["LD_PRELOAD"] = STOP_AT_START;
+  run.environment["ORVANE_TEST_GATE_FD"] = std::to_string(gate[1]);
+  OnTerminal orvane(run);
+  close(gate[1]);
+  pollfd held = {gate[0], POLLIN, 0};
+  ASSERT_EQ(poll(&held, 1, 20000), 1) << "orvane never started the engine";
+  char byte;
+  ASSERT_EQ(read(gate[0], &byte, 1), 1);
+  orvane.type("\x03");
+  // The terminal sends it on its own time; orvane holds it back here.
+  signal_pending(orvane.pid(), SIGINT, 1);
+  ASSERT_EQ(write(gate[0], &byte, 1), 1);
+  close(gate[0]);
+
+  ASSERT_TRUE(orvane.wait(15)) << "orvane still waits for the engine: " << orvane.shown();
+  EXPECT_TRUE(WIFSIGNALED(orvane.status()) && WTERMSIG(orvane.status()) == SIGINT)
+      << orvane.shown();
+  EXPECT_NE(orvane.shown().find("orvane: interrupted (SIGINT)"), std::string::npos);
+  for (const char* started : {"sleeping", "grandchild"}) {
+    for (const std::string& pid : engine_log_lines(started))
+      EXPECT_TRUE(wait_until([&] { return !process_runs(std::stoi(pid)); }, 5)) << started;
+  }
+}
+
+TEST_F(OrvaneTest, CtrlCStopsTheScriptThatRunsOrvaneToo) {
+  // A shell goes on after a program that handled Ctrl+C itself; it stops
+  // when the program dies by the signal.
+  TempFolder engine;
+  make_executable(engine / "yt-dlp", "#!/bin/sh\nexec '" + std::string(STAND_IN_DIR) +
+                                         "/yt-dlp' \"$@\" https://v.example/sleep\n");
+  const std::string root = std::string(MEDIA_SERVER).substr(0, std::string(MEDIA_SERVER).rfind("/test/"));
+  const struct {
+    std::string name;
+    std::vector<std::string> argv;
+    std::string not_shown;  // what the script shows only if it goes on
+  } cases[] = {
+      {"a loop of three runs",
+       {"/bin/bash", "-c", "for i in 1 2 3; do \"$0\" MP4; echo \"after $i status $?\"; done",
+        full_path(ORVANE_EXE)},
+       "after 1"},
+      {"tools/try.sh", {root + "/tools/try.sh", full_path(ORVANE_EXE)}, "== exit status"},
+  };
+  write_list("https://v.example/sleep\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(engine_log(), "", false);
+    ProgramRun run = program({});
+    run.argv = c.argv;
+    run.environment["PATH"] = engine.path() + ":/usr/bin:/bin";
+    OnTerminal script(run);
+    ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never started";
+    script.type("\x03");
+    ASSERT_TRUE(script.wait(15)) << "the script went on: " << script.shown();
+    EXPECT_TRUE(WIFSIGNALED(script.status()) && WTERMSIG(script.status()) == SIGINT)
+        << script.shown();
+    EXPECT_EQ(script.shown().find(c.not_shown), std::string::npos) << script.shown();
+    EXPECT_EQ(engine_log_lines("sleeping").size(), 1u);
+  }
+}
+
+TEST_F(OrvaneTest, CtrlZSuspendsTheEngineWithOrvane) {
+  // A shell with job control runs orvane as a job of its own; the engine
+  // has a group of its own, which Ctrl+Z does not reach.
+  write_list("https://v.example/sleep\n");
+  ProgramRun run = program({});
+  run.argv = {"/bin/bash", "-c", "set -m; \"$0\" MP4; read -t 30 _", full_path(ORVANE_EXE)};
+  OnTerminal shell(run);
+  const int engine = wait_for_engine_log("sleeping");
+  ASSERT_NE(engine, 0);
+  const int orvane = parent_of(engine);
+  shell.type("\x1a");
+  EXPECT_TRUE(wait_until([&] { return process_state(orvane) == 'T'; }, 10)) << "orvane runs on";
+  EXPECT_TRUE(wait_until([&] { return process_state(engine) == 'T'; }, 10))
+      << "the engine runs on";
+  kill(orvane, SIGCONT);  // as "fg" does
+  EXPECT_TRUE(wait_until([&] { return process_state(engine) == 'S'; }, 10))
+      << "the engine stays stopped";
+  kill(orvane, SIGTERM);
+  EXPECT_TRUE(wait_until([&] { return process_state(engine) == 0 || process_state(engine) == 'Z'; }, 10));
 }
 
 TEST_F(OrvaneTest, AStopBetweenDownloadsStartsNoFurtherEngine) {
@@ -299,7 +515,7 @@ TEST_F(OrvaneTest, AStopBetweenDownloadsStartsNoFurtherEngine) {
   close(pipe_ends[0]);
   const ProgramResult result = running.wait();
 
-  EXPECT_EQ(result.exit_status, 143);
+  EXPECT_EQ(result.signal, SIGTERM);
   EXPECT_EQ(out, filler + before_block + header("https://v.example/second", "MP4"));
   EXPECT_EQ(result.err, "orvane: interrupted: asked to terminate (SIGTERM)" + nl);
   EXPECT_EQ(engine_calls().size(), 1u);
@@ -317,7 +533,7 @@ TEST_F(OrvaneTest, OrphansTheEngineLeavesAreReaped) {
   EXPECT_TRUE(wait_until([&] { return !process_exists(orphan); }, 10))
       << "the orphan is still there (a zombie?)";
   kill(running.pid(), SIGTERM);
-  EXPECT_EQ(running.wait().exit_status, 143);
+  EXPECT_EQ(running.wait().signal, SIGTERM);
 }
 
 TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
@@ -364,7 +580,7 @@ TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
   ASSERT_NE(wait_for_engine_log("sleeping"), 0);
   kill(running.pid(), SIGTERM);
   const ProgramResult result = running.wait();
-  EXPECT_EQ(result.exit_status, 143);
+  EXPECT_EQ(result.signal, SIGTERM);
   EXPECT_EQ(result.out, kBanner + push + title("1/1") + header("https://v.example/sleep", "MP4") + pop);
 }
 

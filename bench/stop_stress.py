@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Ctrl+C at random moments: orvane MP4 runs on a pseudo-terminal of its
+own, against the media server on 127.0.0.1, and gets a real ^C typed on
+that terminal at a random moment in the batch's first two seconds (the
+engine starting, importing, downloading, or between entries). Each run must
+end within 15 s of the ^C, by SIGINT, and leave no process of its session
+behind 3 s later. Prints one line per form: runs, hangs, other endings,
+processes left. Not part of the test suite: it takes minutes.
+
+    bench/stop_stress.py ORVANE ENGINE FORM RUNS [SEED]
+
+ENGINE is yt-dlp's launcher or zip release; FORM "helper" runs it as it is
+(one helper for the batch), "process" behind a shell script, so that it
+runs as a process per entry. Run a few at once to use more cores.
+"""
+
+import os
+import pty
+import random
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HANG_SECONDS = 15
+LEFT_SECONDS = 3
+
+
+def session_members(session):
+    """The pids of the processes of a session, from /proc."""
+    members = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] != "Z" and int(fields[3]) == session:
+            members.append(int(name))
+    return members
+
+
+def one_run(orvane, work, env, delay):
+    """('ok' | 'hang' | 'status N' | 'signal N', processes left)."""
+    pid, master = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execve(orvane, [orvane, "MP4"], env)
+    # The clock starts at orvane's first output: a ^C typed before the
+    # terminal has a foreground group reaches no one.
+    launched = time.monotonic()
+    start = None
+    typed_at = None
+    ending = None
+    shown = b""
+    while True:
+        now = time.monotonic()
+        if start is None and shown:
+            start = now
+        if start is not None and typed_at is None and now - start >= delay:
+            os.write(master, b"\x03")
+            typed_at = now
+        if now - (typed_at or start or launched) > HANG_SECONDS:
+            ending = "hang"
+            break
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done == pid:
+            if os.WIFSIGNALED(status):
+                ending = "ok" if os.WTERMSIG(status) == signal.SIGINT else \
+                    "signal %d" % os.WTERMSIG(status)
+            else:
+                ending = "status %d" % os.WEXITSTATUS(status)
+            break
+        ready, _, _ = select.select([master], [], [], 0.02)
+        if ready:
+            try:
+                shown += os.read(master, 65536)
+            except OSError:
+                pass
+    left = []
+    deadline = time.monotonic() + LEFT_SECONDS
+    while time.monotonic() < deadline:
+        left = session_members(pid)
+        if not left:
+            break
+        time.sleep(0.05)
+    for member in left:
+        try:
+            os.kill(member, signal.SIGKILL)
+        except OSError:
+            pass
+    if ending == "hang":
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+    os.close(master)
+    if ending != "ok" or left:
+        sys.stderr.write("== %s after a ^C at %.3f s, %d left:\n%s\n"
+                         % (ending, delay, len(left), shown[-3000:].decode(errors="replace")))
+    return ending, left
+
+
+def main():
+    # Ended early, it still ends its media server and removes its folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    orvane, engine, form, runs = sys.argv[1:5]
+    seed = int(sys.argv[5]) if len(sys.argv) > 5 else 1
+    rng = random.Random(seed)
+    tmp = tempfile.mkdtemp(prefix="orvane-stress-")
+    server = None
+    try:
+        tools = os.path.join(tmp, "tools")
+        work = os.path.join(tmp, "work")
+        home = os.path.join(tmp, "home")
+        for folder in (tools, work, os.path.join(home, "Desktop")):
+            os.makedirs(folder)
+        shutil.copy(os.path.join(os.path.dirname(orvane), "stand-ins", "xdg-open"), tools)
+        if form == "helper":
+            os.symlink(os.path.realpath(engine), os.path.join(tools, "yt-dlp"))
+        else:
+            with open(os.path.join(tools, "yt-dlp"), "w") as script:
+                script.write('#!/bin/sh\nexec %s "$@"\n' % os.path.realpath(engine))
+            os.chmod(os.path.join(tools, "yt-dlp"), 0o755)
+        port_file = os.path.join(tmp, "port")
+        server = subprocess.Popen([sys.executable, os.path.join(ROOT, "test", "media_server.py"),
+                                   port_file])
+        for _ in range(100):
+            if os.path.exists(port_file) and os.path.getsize(port_file) > 0:
+                break
+            time.sleep(0.1)
+        base = "http://127.0.0.1:" + open(port_file).read().strip()
+        with open(os.path.join(work, "youtube_url.txt"), "w") as listing:
+            listing.write("".join(base + path + "\n" for path in
+                                  ("/video-1.mp4", "/video-2.mp4", "/slow.mp4", "/video-3.mp4")))
+        env = {"HOME": home, "PATH": tools + ":/usr/bin:/bin", "TERM": "xterm",
+               "LANG": "C.UTF-8"}
+        counts = {}
+        left_total = 0
+        for _ in range(int(runs)):
+            shutil.rmtree(os.path.join(home, "Desktop", "orvane"), ignore_errors=True)
+            ending, left = one_run(orvane, work, env, rng.uniform(0, 2))
+            counts[ending] = counts.get(ending, 0) + 1
+            left_total += len(left)
+        hangs = counts.pop("hang", 0)
+        print("%s: %s runs, %d hangs, %d ended by SIGINT, other endings %s, %d processes left"
+              % (form, runs, hangs, counts.pop("ok", 0), counts or "none", left_total))
+        return 1 if hangs or counts or left_total else 0
+    finally:
+        if server is not None:
+            server.terminate()
+            server.wait(10)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
