@@ -9,6 +9,7 @@
 #include "interruption.h"
 #include "messages.h"
 #include "open_folder.h"
+#include "output_texts.h"
 #include "program_output.h"
 #include "url_list.h"
 
@@ -52,8 +53,8 @@ std::string shown_entry(const std::string& entry) {
 
 // The entry header: two lines and an empty one, in one write.
 void print_entry_header(const std::string& entry, const std::string& format_name) {
-  print_line("youtube_url: " + shown_entry(entry) + " " + kLineEnd + "フォーマット: " +
-             format_name + kLineEnd);
+  print_line(std::string(kUrlLabel) + " " + shown_entry(entry) + " " + kLineEnd + kFormatLabel +
+             " " + format_name + kLineEnd);
 }
 
 size_t count_failures(const std::vector<bool>& failed) {
@@ -106,7 +107,7 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
   } else if (format_name == "MP4") {
     selector = MP4_FORMAT;
   } else {
-    print_line("想定外のフォーマットが指定されました");
+    print_line(kUnexpectedFormat);
     print_error(message(Message::kUnknownFormat, {with_visible_controls(format_name)}));
     throw EarlyExit{0};
   }
@@ -114,10 +115,10 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
 
   switch (engine.download({"--ignore-config", "-f", selector, "--", youtube_url}, dl_fold_pass)) {
     case ChildExit::kSuccess:
-      print_line("変換完了");
+      print_line(kConverted);
       return true;
     case ChildExit::kFailure:
-      print_line("DLに失敗しました");
+      print_line(kDownloadFailed);
       return false;
     case ChildExit::kInterrupted:
       break;
@@ -134,9 +135,9 @@ int run_batch(const std::vector<std::string>& args) {
     throw RunError(message(Message::kEngineMissing), message(kEngineMissingWhy),
                    message(kEngineInstall));
 
-  print_line("「" + FileName + "」実行開始");
+  print_line(kBannerOpen + FileName + kBannerClose);
   if (args.size() < 2) {
-    print_line("正しいフローで実行して下さい");
+    print_line(kRunProperly);
     print_error(message(Message::kUsage));
     return 0;
   }
@@ -179,6 +180,6 @@ int run_batch(const std::vector<std::string>& args) {
     open_folder(DL_FOLD_PASS, opener);
     stop_if_requested();
   }
-  print_line("実行完了致しました！");
+  print_line(kRunComplete);
   return 0;
 }
