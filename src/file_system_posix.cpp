@@ -24,7 +24,9 @@ namespace {
   throw RunError(what_failed, std::strerror(error));
 }
 
-std::string larger_than(size_t max_size) { return "larger than " + mebibytes(max_size); }
+std::string larger_than(size_t max_size) {
+  return message(Message::kLargerThan, {mebibytes(max_size)});
+}
 
 }  // namespace
 

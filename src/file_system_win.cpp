@@ -35,7 +35,7 @@ std::string read_file(const std::string& path, size_t max_size) {
     throw NotFound(what, system_message(GetLastError()));
   if (!file)
     fail(what);
-  const std::string larger_than = "larger than " + mebibytes(max_size);
+  const std::string larger_than = message(Message::kLargerThan, {mebibytes(max_size)});
   std::string content;
   LARGE_INTEGER size;
   if (GetFileSizeEx(file.get(), &size)) {

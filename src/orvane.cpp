@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "error.h"
 #include "file_system.h"
+#include "get_file_content.h"
 #include "interruption.h"
 #include "messages.h"
 #include "open_folder.h"
@@ -41,6 +42,17 @@ std::string url_list_path() {
     return current_directory() + kPathSeparator + kUrlListFile;
   } catch (const RunError&) {
     return kUrlListFile;
+  }
+}
+
+// The list's text, as the design's reader gives it; a missing list comes
+// with how to make one.
+std::string url_list_text(const std::string& path) {
+  try {
+    return get_TxtFile_Content(path, "shift_jis");
+  } catch (NotFound& missing) {
+    missing.next_step = message(kMakeList);
+    throw;
   }
 }
 
@@ -142,7 +154,9 @@ int run_batch(const std::vector<std::string>& args) {
     return 0;
   }
   const std::string FORMAT_NAME = args[1];
-  const UrlList youtube_url_list = UrlList::read(url_list_path());
+  const std::string list_path = url_list_path();
+  const std::string list_text = url_list_text(list_path);
+  const UrlList youtube_url_list(list_text, list_path);
   const std::string DL_FOLD_PASS = download_folder_path();
   create_directory(DL_FOLD_PASS);
   const FolderOpener opener = find_folder_opener();
