@@ -17,11 +17,11 @@ TEST(EncodingError, NamesTheFaultAndAMendThatKeepsEveryCharacter) {
       // Neither Shift_JIS nor UTF-8: no conversion is offered.
       {"https://a/\nhttps://v.example/caf\xE9\n",
        "line 2, column 22: byte 0xE9 is neither Shift_JIS nor UTF-8",
-       "open it in the editor it came from and save it as Shift_JIS there: its bytes are no "
-       "encoding that orvane can tell"},
+       "open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
+       "tell what encoding it is in)"},
       {"\x83\x65\x83\x58\x83\x67\r\ncaf\xE9", "line 2, column 4: byte 0xE9 is neither Shift_JIS nor UTF-8",
-       "open it in the editor it came from and save it as Shift_JIS there: its bytes are no "
-       "encoding that orvane can tell"},
+       "open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
+       "tell what encoding it is in)"},
       // UTF-8 that converts whole.
       {"https://a/\r\nhttps://b/あ", "line 2, column 11: the list is UTF-8 (\"あ\"), not Shift_JIS",
        "save it as Shift_JIS: iconv -f UTF-8 -t SHIFT_JIS youtube_url.txt > sjis.txt && mv "

@@ -111,7 +111,9 @@ std::string get_TxtFile_Content(const std::string& fold_FullPass, const std::str
   const std::string what = message(Message::kCannotRead, {with_visible_controls(fold_FullPass)});
   std::string bytes;
   try {
-    bytes = read_file(fold_FullPass, kLargestTextFile);
+    // Room for the UTF-8 of Shift_JIS text to grow in place: up to half
+    // again, as in a text of kanji only.
+    bytes = read_file(fold_FullPass, kLargestTextFile, encoding == Encoding::kShiftJis ? 50 : 0);
   } catch (const NotFound&) {
     throw NotFound(what, message(Message::kNoSuchFile));
   } catch (const RunError& failure) {

@@ -19,7 +19,9 @@ inline constexpr size_t kLargestTextFile = size_t{128} << 20;
 /// The file's text as UTF-8, with CR LF and lone CR read as LF and every LF
 /// at the very end removed (nothing else is trimmed). A UTF-8 byte-order
 /// mark is kept as U+FEFF; in Shift_JIS it is invalid. Memory stays at
-/// about one copy of the file where its characters do not grow in UTF-8.
+/// about one copy of the text, unless a Shift_JIS file's UTF-8 is more than
+/// half again as long as its bytes (half-width katakana): then both are
+/// held for a moment.
 ///
 /// Errors say "cannot read PATH" (NotFound for a missing file) and why: a
 /// file larger than kLargestTextFile, or an invalid byte sequence with its

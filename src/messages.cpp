@@ -135,8 +135,8 @@ const Text kTexts[] = {
      "line {1}, column {2}: the list is UTF-8, and Shift_JIS has no \"{3}\" ({4})",
      "{1} 行目 {2} 文字目: 一覧は UTF-8 で、「{3}」（{4}）は Shift_JIS にありません"},
     {Message::kSaveFromEditorPosix,
-     "open it in the editor it came from and save it as Shift_JIS there: its bytes are "
-     "no encoding that orvane can tell",
+     "open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
+     "tell what encoding it is in)",
      "元のエディターで開き、Shift_JIS で保存し直してください（orvane にはこのバイト列の"
      "文字コードがわかりません）"},
     {Message::kNotUtf8, "line {1}, column {2}: byte {3} is not UTF-8",

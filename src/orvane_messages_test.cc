@@ -105,8 +105,8 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
       {"a byte of nothing known", {"MP4"}, "abcd\xA0\n", {},
        "orvane: cannot read " + L + ": line 1, column 5: byte 0xA0 is neither Shift_JIS nor "
        "UTF-8\n"
-       "  open it in the editor it came from and save it as Shift_JIS there: its bytes are no "
-       "encoding that orvane can tell\n",
+       "  open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
+       "tell what encoding it is in)\n",
        "orvane: " + L + " を読めません: 1 行目 5 文字目: バイト 0xA0 は Shift_JIS でも UTF-8 でも"
        "ありません\n"
        "  元のエディターで開き、Shift_JIS で保存し直してください（orvane にはこのバイト列の"

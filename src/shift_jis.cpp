@@ -163,8 +163,19 @@ size_t decode_shift_jis_whole(std::string* text) {
     return bad;
   // No character grows when the lengths agree: then the text is decoded
   // where it lies, and a list of URLs, all ASCII, is not copied at all.
-  if (length == text->size()) {
+  const size_t size = text->size();
+  if (length == size) {
     write_utf8(*text, text->data());
+    return bad;
+  }
+  // Where the string has room, the bytes move to its end and are decoded
+  // forward to its start: the writing never passes the reading, for no
+  // character shrinks.
+  if (length <= text->capacity()) {
+    text->resize(length);
+    char* const data = text->data();
+    std::memmove(data + length - size, data, size);
+    write_utf8(std::string_view(data + length - size, size), data);
     return bad;
   }
   std::string utf8(length, '\0');

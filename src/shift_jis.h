@@ -18,8 +18,9 @@ size_t decode_shift_jis(std::string_view bytes, std::string* utf8);
 /// Decodes the Shift_JIS `*text` into UTF-8 in its place. Returns npos on
 /// success, else the offset of the first invalid byte sequence (then
 /// `*text` is left as it was). Memory stays at one copy of the text where
-/// no character grows, as in ASCII; else the bytes and the text are held
-/// together for a moment.
+/// no character grows, as in ASCII, or where the string's capacity has room
+/// for the UTF-8; else the bytes and the text are held together for a
+/// moment.
 size_t decode_shift_jis_whole(std::string* text);
 
 /// The offset of the first invalid byte sequence in `bytes`, or npos if
