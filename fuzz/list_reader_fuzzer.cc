@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "error.h"
@@ -41,14 +42,21 @@ std::string expected_bytes(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // As read from a file, with room to decode in place (see read_file).
+  std::string with_room;
+  with_room.reserve(size + size / 2 + 1);
+  with_room = bytes;
   std::string text;
   try {
-    text = text_from_bytes(bytes, "youtube_url.txt", "shift_jis");
+    text = text_from_bytes(std::move(with_room), "youtube_url.txt", "shift_jis");
   } catch (const RunError&) {
     if (find_invalid_shift_jis(bytes) == std::string::npos)
       std::abort();  // refused a valid list
     return 0;
   }
+  // Decoded into a copy of its own, where there is no room.
+  if (text_from_bytes(bytes, "youtube_url.txt", "shift_jis") != text)
+    std::abort();
   // The whole-text decoder against the one that appends piece by piece.
   std::string appended;
   if (decode_shift_jis(expected_bytes(bytes), &appended) != std::string::npos || appended != text)

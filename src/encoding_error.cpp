@@ -47,19 +47,20 @@ std::vector<std::string> line_and_column(std::string_view bytes, size_t offset,
   return {std::to_string(line), std::to_string(column)};
 }
 
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// "0xE9".
 std::string hex_byte(unsigned char byte) {
-  const char kHex[] = "0123456789ABCDEF";
-  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 15];
+  return std::string("0x") + kHexDigits[byte >> 4] + kHexDigits[byte & 15];
 }
 
 // "U+2460".
 std::string code_point_name(const std::string& character) {
   size_t pos = 0;
   const char32_t code_point = next_code_point(character, &pos);
-  const char kHex[] = "0123456789ABCDEF";
   std::string digits;
   for (char32_t rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4)
-    digits.insert(digits.begin(), kHex[rest & 15]);
+    digits.insert(digits.begin(), kHexDigits[rest & 15]);
   return "U+" + digits;
 }
 
