@@ -62,7 +62,7 @@ enum class Message {
   // line).
   kEntryHasControls,
   // Reading a text file, the list above all. At line {1}, column {2}: a
-  // UTF-8 character {3} (U+NNNN {4}) that Shift_JIS lacks.
+  // UTF-8 character {3}, its code point {4} as U+NNNN, that Shift_JIS lacks.
   kNotInShiftJis,
   kSaveFromEditorPosix,    // for bytes of no encoding orvane knows
   kNotUtf8,                // {3}: the byte, as 0xNN
