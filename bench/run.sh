@@ -6,8 +6,9 @@
 #   2. per entry: `orvane MP4` over 500 entries with a stand-in engine that
 #      exits at once, against a shell loop starting that engine 500 times;
 #   3. decoding: reading a 64 MB Shift_JIS list against Python 3's reader;
-#   4. memory: peak RSS of a run over a 100,000-entry list, and of reading a
-#      64 MB list of one-character lines (32 million entries);
+#   4. memory: peak RSS of a run over a 100,000-entry list, of reading a
+#      64 MB list of one-character lines (32 million entries), and of
+#      reading the 64 MB list of 3., whose Japanese grows in UTF-8;
 #   5. the batch with the real engine (bench/batch.sh).
 # Needs hyperfine, GNU time and Google Benchmark (installed when missing).
 set -euo pipefail
@@ -72,13 +73,17 @@ peak_kb=$(/usr/bin/time -f %M "$bin/orvane" MP4 2>&1 >/dev/null | tail -n 1)
 python3 -c "import sys; sys.stdout.write('a\n' * (32 << 20))" > youtube_url.txt
 short_bytes=$(stat -c %s youtube_url.txt)
 short_peak_kb=$(/usr/bin/time -f %M "$bin/orvane" WAV 2>&1 >/dev/null | tail -n 1)
+big_bytes=$(stat -c %s "$work/big.txt")
+big_peak_kb=$(/usr/bin/time -f %M "$bin/read_list" "$work/big.txt" 2>&1 >/dev/null | tail -n 1)
 
 "$bin/decode_benchmark" --benchmark_filter='/100000' --benchmark_format=json \
   >"$work/decoder.json" 2>/dev/null
 
-python3 - "$work" "$list_bytes" "$peak_kb" "$short_bytes" "$short_peak_kb" <<'PY'
+python3 - "$work" "$list_bytes" "$peak_kb" "$short_bytes" "$short_peak_kb" "$big_bytes" \
+  "$big_peak_kb" <<'PY'
 import json, os, platform, subprocess, sys
-work, list_bytes, peak_kb, short_bytes, short_peak_kb = sys.argv[1], *map(int, sys.argv[2:])
+work = sys.argv[1]
+list_bytes, peak_kb, short_bytes, short_peak_kb, big_bytes, big_peak_kb = map(int, sys.argv[2:])
 def means(name):
     return [r["mean"] for r in json.load(open(os.path.join(work, name)))["results"]]
 startup, floor = means("startup.json")
@@ -96,7 +101,8 @@ print(f"| start-up, no argument | {startup*1e3:.2f} ms | {floor*1e3:.2f} ms (C p
 print(f"| 500 entries, instant engine | {orvane_entries*1e3:.0f} ms | {loop*1e3:.0f} ms (shell loop) | {orvane_entries/loop:.3f}x | at most 1.02x |")
 print(f"| read a 64 MB Shift_JIS list | {reader*1e3:.0f} ms | {python*1e3:.0f} ms (Python 3) | {python/reader:.1f}x faster | at least 5x faster |")
 for name, size, peak in (("100,000 entries", list_bytes, peak_kb),
-                         ("32 million one-character entries", short_bytes, short_peak_kb)):
+                         ("32 million one-character entries", short_bytes, short_peak_kb),
+                         ("reading URLs with Japanese", big_bytes, big_peak_kb)):
     print(f"| peak RSS, {name} ({size/2**20:.1f} MB list) | {peak/1024:.1f} MB | {budget_kb(size)/1024:.1f} MB (2x list + 4 MB) | {peak/budget_kb(size):.2f}x of budget | at most 1x |")
 for name, speed in sorted(decoder.items()):
     print(f"\nGoogle Benchmark {name}: {speed:.0f} MiB/s", end="")

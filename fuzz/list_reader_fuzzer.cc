@@ -1,15 +1,16 @@
-// libFuzzer target for the list reader, walked entry by entry as the batch
-// walks it.
+// libFuzzer target for the list reader the batch uses: get_TxtFile_Content's
+// text of the bytes in Shift_JIS, walked entry by entry.
 //
 // Each input is either refused, and then really holds an invalid byte
-// sequence (or an overlong line), or gives exactly the entries that the
-// whole-text reader gives (get_TxtFile_Content's text split at every LF),
-// and those encode back to the input's own bytes once its line ends are LF
-// and its trailing LFs are gone.
+// sequence (and the report of it is built without fault), or gives the
+// text that decoding piece by piece gives, and entries that encode back to
+// the input's own bytes once its line ends are LF and its trailing LFs are
+// gone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "error.h"
@@ -37,39 +38,37 @@ std::string expected_bytes(const std::string& bytes) {
   return out;
 }
 
-std::vector<std::string> split_at_line_feeds(const std::string& text) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('\n', start);
-    pieces.push_back(text.substr(start, end - start));
-    if (end == std::string::npos)
-      return pieces;
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> entries;
+  // As read from a file, with room to decode in place (see read_file).
+  std::string with_room;
+  with_room.reserve(size + size / 2 + 1);
+  with_room = bytes;
+  std::string text;
   try {
-    const UrlList list(bytes, "youtube_url.txt");
-    std::string entry;
-    size_t position = 0;
-    while (list.next(&position, &entry))
-      entries.push_back(entry);
-    if (entries.size() != list.size())
-      std::abort();  // counted other entries than it gave
+    text = text_from_bytes(std::move(with_room), "youtube_url.txt", "shift_jis");
   } catch (const RunError&) {
     if (find_invalid_shift_jis(bytes) == std::string::npos)
-      std::abort();  // refused a valid list (no line here is near 1 MiB)
+      std::abort();  // refused a valid list
     return 0;
   }
-  const std::string text = text_from_bytes(bytes, "youtube_url.txt", "shift_jis");
-  if (entries != split_at_line_feeds(text))
-    std::abort();  // the walk and the whole-text reader disagree
+  // Decoded into a copy of its own, where there is no room.
+  if (text_from_bytes(bytes, "youtube_url.txt", "shift_jis") != text)
+    std::abort();
+  // The whole-text decoder against the one that appends piece by piece.
+  std::string appended;
+  if (decode_shift_jis(expected_bytes(bytes), &appended) != std::string::npos || appended != text)
+    std::abort();
+  std::vector<std::string> entries;
+  const UrlList list(text, "youtube_url.txt");  // no entry here is near 1 MiB
+  std::string entry;
+  size_t position = 0;
+  while (list.next(&position, &entry))
+    entries.push_back(entry);
+  if (entries.size() != list.size())
+    std::abort();  // counted other entries than it gave
   std::string joined;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0)
@@ -77,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     joined += entries[i];
   }
   std::string again;
-  if (encode_shift_jis(joined, &again) != std::string::npos || again != expected_bytes(bytes))
+  if (joined != text || encode_shift_jis(joined, &again) != std::string::npos ||
+      again != expected_bytes(bytes))
     std::abort();  // the entries lost or changed something
   return 0;
 }

@@ -8,27 +8,17 @@
 #include "file_system.h"
 #include "handle_win.h"
 #include "messages.h"
+#include "output_texts.h"
 #include "wide_text_win.h"
 
 namespace {
 
-// The texts orvane writes of its own, whatever the list holds: a file or a
-// pipe gets the ANSI code page only if it can hold every one of them and
-// every Japanese report of the message table. (The ASCII ones fit in any.)
-const char* const kOwnTexts[] = {
-    "「orvane」実行開始",
-    "正しいフローで実行して下さい",
-    "想定外のフォーマットが指定されました",
-    "フォーマット: ",
-    "変換完了",
-    "DLに失敗しました",
-    "実行完了致しました！",
-};
-
-// True if `code_page` holds every one of kOwnTexts as it is, never by best
-// fit.
+// True if `code_page` holds every text orvane writes of its own, whatever
+// the list holds, as it is, never by best fit: the standard output texts
+// and every Japanese report of the message table. (The ASCII ones fit in
+// any.) A file or a pipe gets the ANSI code page only if it can.
 bool holds_own_texts(UINT code_page) {
-  std::vector<std::string> texts(std::begin(kOwnTexts), std::end(kOwnTexts));
+  std::vector<std::string> texts(std::begin(kOutputTexts), std::end(kOutputTexts));
   for (int i = 0; i < static_cast<int>(Message::kCount); ++i)
     texts.push_back(message_text(Language::kJapanese, static_cast<Message>(i)));
   for (const std::string& text : texts) {

@@ -32,8 +32,12 @@ struct NotFound : RunError {
 
 /// The whole content of a file, as bytes. A file of more than `max_size`
 /// bytes is an error ("larger than N MiB"), found before it is all read;
-/// a missing one throws NotFound.
-std::string read_file(const std::string& path, size_t max_size = SIZE_MAX);
+/// a missing one throws NotFound. The result's capacity leaves room for
+/// `room_percent` percent more than the size the file says it has, unused
+/// and so untouched (it costs no memory until written), for a caller that
+/// decodes the bytes in their place.
+std::string read_file(const std::string& path, size_t max_size = SIZE_MAX,
+                      size_t room_percent = 0);
 
 /// Writes `bytes` to a file, emptying it first unless `append`.
 void write_file(const std::string& path, const std::string& bytes, bool append);

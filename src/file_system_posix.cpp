@@ -24,11 +24,13 @@ namespace {
   throw RunError(what_failed, std::strerror(error));
 }
 
-std::string larger_than(size_t max_size) { return "larger than " + mebibytes(max_size); }
+std::string larger_than(size_t max_size) {
+  return message(Message::kLargerThan, {mebibytes(max_size)});
+}
 
 }  // namespace
 
-std::string read_file(const std::string& path, size_t max_size) {
+std::string read_file(const std::string& path, size_t max_size, size_t room_percent) {
   const std::string what = "cannot read " + path;
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0 && errno == ENOENT)
@@ -50,6 +52,7 @@ std::string read_file(const std::string& path, size_t max_size) {
   // One byte past the limit is enough to tell that the file is larger.
   const size_t most_read = max_size < SIZE_MAX ? max_size + 1 : max_size;
   std::string content;
+  content.reserve(stated_size + stated_size / 100 * room_percent + 1);
   size_t size = 0;
   content.resize(std::min(std::max<size_t>(stated_size + 1, 4096), most_read));
   for (;;) {

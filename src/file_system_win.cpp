@@ -27,7 +27,7 @@ std::wstring with_backslashes(const std::string& path) {
 
 }  // namespace
 
-std::string read_file(const std::string& path, size_t max_size) {
+std::string read_file(const std::string& path, size_t max_size, size_t room_percent) {
   const std::string what = "cannot read " + path;
   // An editor may hold the file open for writing, or to replace it.
   const OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
@@ -37,13 +37,14 @@ std::string read_file(const std::string& path, size_t max_size) {
     throw NotFound(what, system_message(GetLastError()));
   if (!file)
     fail(what);
-  const std::string larger_than = "larger than " + mebibytes(max_size);
+  const std::string larger_than = message(Message::kLargerThan, {mebibytes(max_size)});
   std::string content;
   LARGE_INTEGER size;
   if (GetFileSizeEx(file.get(), &size)) {
     if (static_cast<unsigned long long>(size.QuadPart) > max_size)
       throw RunError(what, larger_than);
-    content.reserve(static_cast<size_t>(size.QuadPart));
+    const auto stated_size = static_cast<size_t>(size.QuadPart);
+    content.reserve(stated_size + stated_size / 100 * room_percent);
   }
   char buffer[64 * 1024];
   for (;;) {

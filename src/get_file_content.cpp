@@ -5,8 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#include "console.h"
+#include "encoding_error.h"
 #include "error.h"
 #include "file_system.h"
+#include "messages.h"
 #include "shift_jis.h"
 #include "utf8.h"
 
@@ -25,22 +28,15 @@ Encoding encoding_named(const std::string& name) {
   throw RunError("unknown encoding", "\"" + name + "\"");
 }
 
+// The text of `bytes` in `encoding` as UTF-8, decoded in their place.
 std::string decode(std::string bytes, Encoding encoding, const std::string& path) {
-  std::string text;
-  size_t bad = std::string::npos;
-  if (encoding == Encoding::kShiftJis) {
-    bad = decode_shift_jis(bytes, &text);
-  } else {
-    bad = find_invalid_utf8(bytes);
-    text = std::move(bytes);
-  }
-  if (bad != std::string::npos) {
-    throw RunError("cannot read " + path,
-                   std::string("invalid ") +
-                       (encoding == Encoding::kShiftJis ? "Shift_JIS" : "UTF-8") +
-                       " byte sequence at byte offset " + std::to_string(bad));
-  }
-  return text;
+  const size_t bad = encoding == Encoding::kShiftJis ? decode_shift_jis_whole(&bytes)
+                                                     : find_invalid_utf8(bytes);
+  if (bad == std::string::npos)
+    return bytes;
+  const std::string what = message(Message::kCannotRead, {with_visible_controls(path)});
+  throw encoding == Encoding::kShiftJis ? not_shift_jis(what, bytes, bad)
+                                        : not_utf8(what, bytes, bad);
 }
 
 std::string encode(const std::string& text, Encoding encoding, const std::string& path) {
@@ -105,14 +101,25 @@ std::string text_of(std::string bytes, Encoding encoding, const std::string& pat
 
 }  // namespace
 
-std::string text_from_bytes(const std::string& bytes, const std::string& fold_FullPass,
+std::string text_from_bytes(std::string bytes, const std::string& fold_FullPass,
                             const std::string& encod) {
-  return text_of(bytes, encoding_named(encod), fold_FullPass);
+  return text_of(std::move(bytes), encoding_named(encod), fold_FullPass);
 }
 
 std::string get_TxtFile_Content(const std::string& fold_FullPass, const std::string& encod) {
   const Encoding encoding = encoding_named(encod);  // an unknown name fails before reading
-  return text_of(read_file(fold_FullPass), encoding, fold_FullPass);
+  const std::string what = message(Message::kCannotRead, {with_visible_controls(fold_FullPass)});
+  std::string bytes;
+  try {
+    // Room for the UTF-8 of Shift_JIS text to grow in place: up to half
+    // again, as in a text of kanji only.
+    bytes = read_file(fold_FullPass, kLargestTextFile, encoding == Encoding::kShiftJis ? 50 : 0);
+  } catch (const NotFound&) {
+    throw NotFound(what, message(Message::kNoSuchFile));
+  } catch (const RunError& failure) {
+    throw RunError(what, failure.why);
+  }
+  return text_of(std::move(bytes), encoding, fold_FullPass);
 }
 
 void set_TxtFile_Content(const std::string& fold_FullPass, const std::string& writeStr,

@@ -1,28 +1,38 @@
 // Whole text files in a named encoding: read, written, created empty.
 //
-// This is the module's interface, used by the list reader's fuzzer and by
-// its tests; the batch itself reads youtube_url.txt through UrlList
-// (url_list.h).
+// The batch reads youtube_url.txt with get_TxtFile_Content(path,
+// "shift_jis") and takes its entries from the text (url_list.h).
 //
 // Encodings: "UTF-8" (also "utf8", "utf-8") and "shift_jis" (also
 // "shift-jis", "sjis"), any case; both strict, so one invalid byte sequence
 // or one character the encoding lacks fails the whole call. Errors are
-// thrown as RunError; nothing here catches anything.
+// thrown as RunError, none kept back.
 #ifndef ORVANE_GET_FILE_CONTENT_H_
 #define ORVANE_GET_FILE_CONTENT_H_
 
+#include <cstddef>
 #include <string>
+
+/// The largest file read: the whole of it is held in memory.
+inline constexpr size_t kLargestTextFile = size_t{128} << 20;
 
 /// The file's text as UTF-8, with CR LF and lone CR read as LF and every LF
 /// at the very end removed (nothing else is trimmed). A UTF-8 byte-order
-/// mark is kept as U+FEFF; in Shift_JIS it is invalid.
+/// mark is kept as U+FEFF; in Shift_JIS it is invalid. Memory stays at
+/// about one copy of the text, unless a Shift_JIS file's UTF-8 is more than
+/// half again as long as its bytes (half-width katakana): then both are
+/// held for a moment.
+///
+/// Errors say "cannot read PATH" (NotFound for a missing file) and why: a
+/// file larger than kLargestTextFile, or an invalid byte sequence with its
+/// line, column and kind (see encoding_error.h).
 std::string get_TxtFile_Content(const std::string& fold_FullPass,
                                 const std::string& encod = "UTF-8");
 
 /// What get_TxtFile_Content makes of a file's `bytes`: decoded, line ends
 /// translated, trailing LFs removed. `fold_FullPass` only names the file in
 /// an error.
-std::string text_from_bytes(const std::string& bytes, const std::string& fold_FullPass,
+std::string text_from_bytes(std::string bytes, const std::string& fold_FullPass,
                             const std::string& encod);
 
 /// Writes `writeStr` and one line end, every LF stored as the platform's

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "error.h"
 #include "file_system.h"
 #include "temp_folder.h"
@@ -46,9 +50,9 @@ TEST(GetTxtFileContent, FailsWholeOnInvalidBytesOrAMissingFile) {
     std::string encoding;
     std::string message;
   } cases[] = {
-      {"ok\n\x87\x40", "shift_jis", "invalid Shift_JIS byte sequence at byte offset 3"},
-      {"\xEF\xBB\xBFhttp://x", "shift_jis", "invalid Shift_JIS byte sequence at byte offset 0"},
-      {"caf\xE9", "UTF-8", "invalid UTF-8 byte sequence at byte offset 3"},
+      {"ok\n\x87\x40", "shift_jis", "line 2, column 1: \"①\" is a Windows-only character"},
+      {"\xEF\xBB\xBFhttp://x", "shift_jis", "line 1, column 1: the list is UTF-8 with a byte-order"},
+      {"a\r\nb\rcaf\xE9", "UTF-8", "line 3, column 4: byte 0xE9 is not UTF-8"},
       {"x", "latin-1", "unknown encoding: \"latin-1\""},
   };
   for (const auto& c : cases) {
@@ -60,9 +64,25 @@ TEST(GetTxtFileContent, FailsWholeOnInvalidBytesOrAMissingFile) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
-  EXPECT_THROW(get_TxtFile_Content(folder / "missing.txt"), RunError);
+  EXPECT_THROW(get_TxtFile_Content(folder / "missing.txt"), NotFound);
   EXPECT_THROW(get_TxtFile_Content(folder.path()), RunError);  // a folder
 }
+
+#ifndef _WIN32
+TEST(GetTxtFileContent, RefusesAFileLargerThanTheLimitBeforeReadingIt) {
+  TempFolder folder;
+  // Sparse: its size says it all, and nothing of it need be read.
+  const std::string big = folder / "big.txt";
+  write_file(big, "", false);
+  ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(kLargestTextFile + 1)), 0);
+  try {
+    get_TxtFile_Content(big, "shift_jis");
+    ADD_FAILURE() << "no error";
+  } catch (const RunError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot read " + big + ": larger than 128 MiB");
+  }
+}
+#endif
 
 TEST(SetTxtFileContent, WritesPlatformLineEndsAndReplacesOrAppends) {
   TempFolder folder;

@@ -42,17 +42,17 @@ const Text kTexts[] = {
     {Message::kNoSuchFile, "there is no such file", "そのファイルがありません"},
     {Message::kMakeListPosix,
      "make it there, one URL per line, saved as Shift_JIS: for example "
-     "iconv -f UTF-8 -t SHIFT_JIS my_urls.txt > youtube_url.txt",
-     "そこに作ってください。1 行に 1 つの URL を書き、Shift_JIS で保存します（例: "
-     "iconv -f UTF-8 -t SHIFT_JIS my_urls.txt > youtube_url.txt）"},
+     "iconv -f UTF-8 -t SHIFT_JIS my_urls.txt > sjis.txt && mv sjis.txt youtube_url.txt",
+     "1 行に 1 つの URL を書き、Shift_JIS で保存して、そこに作ってください（例: "
+     "iconv -f UTF-8 -t SHIFT_JIS my_urls.txt > sjis.txt && mv sjis.txt youtube_url.txt）"},
     {Message::kMakeListWin,
      "make it there, one URL per line, saved as Shift_JIS: in Notepad, Save As with the "
      "encoding \"ANSI\"",
      "そこに作ってください。1 行に 1 つの URL を書き、メモ帳の「名前を付けて保存」で"
      "文字コード「ANSI」を選んで保存します"},
 
-    {Message::kNotShiftJis, "line {1}, column {2}: byte {3} is not Shift_JIS",
-     "{1} 行目 {2} 文字目: バイト {3} は Shift_JIS ではありません"},
+    {Message::kNotShiftJis, "line {1}, column {2}: byte {3} is neither Shift_JIS nor UTF-8",
+     "{1} 行目 {2} 文字目: バイト {3} は Shift_JIS でも UTF-8 でもありません"},
     {Message::kUtf8WithBom,
      "line {1}, column {2}: the list is UTF-8 with a byte-order mark, not Shift_JIS",
      "{1} 行目 {2} 文字目: 一覧が Shift_JIS ではなく、BOM 付きの UTF-8 です"},
@@ -83,11 +83,11 @@ const Text kTexts[] = {
      "mv sjis.txt youtube_url.txt",
      "Shift_JIS で保存し直してください: iconv -f UTF-16 -t SHIFT_JIS youtube_url.txt > sjis.txt "
      "&& mv sjis.txt youtube_url.txt"},
-    {Message::kReplaceWindowsOnly,
-     "write \"{1}\" with Shift_JIS characters instead, such as (1) for ①, (株) for ㈱, "
-     "高 for 髙",
-     "「{1}」を Shift_JIS にある文字で書き換えてください（① は (1)、㈱ は (株)、髙 は 高 "
-     "など）"},
+    {Message::kReplaceCharacter,
+     "replace \"{1}\" with characters that Shift_JIS has, such as (1) for ①, (株) for ㈱, "
+     "高 for 髙: no conversion keeps it",
+     "「{1}」はどう変換しても残らないため、Shift_JIS にある文字（① なら (1)、㈱ なら (株)、"
+     "髙 なら 高 など）に書き換えてください"},
 
     {Message::kLineTooLong, "line {1} is longer than {2}", "{1} 行目が {2} より長いです"},
 
@@ -145,6 +145,18 @@ const Text kTexts[] = {
      "このフォルダーは USERPROFILE の中の Desktop\\orvane です。このウィンドウで USERPROFILE "
      "を短いパスのフォルダーに変えてから、もう一度 orvane を実行してください: "
      "mkdir C:\\dl\\Desktop & set USERPROFILE=C:\\dl"},
+    // Reading a text file, the list above all.
+    {Message::kNotInShiftJis,
+     "line {1}, column {2}: the list is UTF-8, and Shift_JIS has no \"{3}\" ({4})",
+     "{1} 行目 {2} 文字目: 一覧は UTF-8 で、「{3}」（{4}）は Shift_JIS にありません"},
+    {Message::kSaveFromEditorPosix,
+     "open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
+     "tell what encoding it is in)",
+     "元のエディターで開き、Shift_JIS で保存し直してください（orvane にはこのバイト列の"
+     "文字コードがわかりません）"},
+    {Message::kNotUtf8, "line {1}, column {2}: byte {3} is not UTF-8",
+     "{1} 行目 {2} 文字目: バイト {3} は UTF-8 ではありません"},
+    {Message::kLargerThan, "larger than {1}", "{1} より大きいファイルです"},
 };
 
 // "{N}" replaced by args[N-1]; a "{N}" without an argument stays.

@@ -31,7 +31,7 @@ enum class Message {
   kMakeListPosix,
   kMakeListWin,
   // The list is not Shift_JIS at line {1}, column {2}, and seems to be...
-  kNotShiftJis,            // {3}: the byte, as 0xNN
+  kNotShiftJis,            // {3}: the byte, as 0xNN; not UTF-8 either
   kUtf8WithBom,
   kUtf16,
   kUtf8,                   // {3}: its first character beyond ASCII
@@ -40,7 +40,7 @@ enum class Message {
   kSaveAsShiftJisWin,
   kRemoveBomPosix,
   kConvertUtf16Posix,
-  kReplaceWindowsOnly,     // {1}: the character
+  kReplaceCharacter,       // {1}: a character no conversion keeps
   // Line {1} is longer than {2}.
   kLineTooLong,
   // The download folder {1} cannot be made; its parent {2} is missing.
@@ -66,6 +66,12 @@ enum class Message {
   kCannotDownloadInto,
   kFolderPathTooLong,
   kUseShorterHomeFolder,
+  // Reading a text file, the list above all. At line {1}, column {2}: a
+  // UTF-8 character {3}, its code point {4} as U+NNNN, that Shift_JIS lacks.
+  kNotInShiftJis,
+  kSaveFromEditorPosix,    // for bytes of no encoding orvane knows
+  kNotUtf8,                // {3}: the byte, as 0xNN
+  kLargerThan,             // {1}: the limit, as "128 MiB"
   kCount
 };
 
@@ -77,6 +83,7 @@ inline constexpr Message kMakeList = Message::kMakeListWin;
 inline constexpr Message kSaveAsShiftJis = Message::kSaveAsShiftJisWin;
 inline constexpr Message kRemoveBom = Message::kSaveAsShiftJisWin;
 inline constexpr Message kConvertUtf16 = Message::kSaveAsShiftJisWin;
+inline constexpr Message kSaveFromEditor = Message::kSaveAsShiftJisWin;
 inline constexpr Message kUpdateEngine = Message::kUpdateEngineWin;
 #else
 inline constexpr Message kEngineMissingWhy = Message::kEngineMissingWhyPosix;
@@ -85,6 +92,7 @@ inline constexpr Message kMakeList = Message::kMakeListPosix;
 inline constexpr Message kSaveAsShiftJis = Message::kSaveAsShiftJisPosix;
 inline constexpr Message kRemoveBom = Message::kRemoveBomPosix;
 inline constexpr Message kConvertUtf16 = Message::kConvertUtf16Posix;
+inline constexpr Message kSaveFromEditor = Message::kSaveFromEditorPosix;
 inline constexpr Message kUpdateEngine = Message::kUpdateEnginePosix;
 #endif
 

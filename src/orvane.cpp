@@ -6,9 +6,11 @@
 #include "engine.h"
 #include "error.h"
 #include "file_system.h"
+#include "get_file_content.h"
 #include "interruption.h"
 #include "messages.h"
 #include "open_folder.h"
+#include "output_texts.h"
 #include "program_output.h"
 #include "url_list.h"
 
@@ -43,6 +45,17 @@ std::string url_list_path() {
   }
 }
 
+// The list's text, as the design's reader gives it; a missing list comes
+// with how to make one.
+std::string url_list_text(const std::string& path) {
+  try {
+    return get_TxtFile_Content(path, "shift_jis");
+  } catch (NotFound& missing) {
+    missing.next_step = message(kMakeList);
+    throw;
+  }
+}
+
 // The entry as it is shown: on a terminal its control characters are made
 // visible, so that a line of the list cannot drive the terminal; anywhere
 // else it stays byte for byte as it is.
@@ -52,8 +65,8 @@ std::string shown_entry(const std::string& entry) {
 
 // The entry header: two lines and an empty one, in one write.
 void print_entry_header(const std::string& entry, const std::string& format_name) {
-  print_line("youtube_url: " + shown_entry(entry) + " " + kLineEnd + "フォーマット: " +
-             format_name + kLineEnd);
+  print_line(std::string(kUrlLabel) + " " + shown_entry(entry) + " " + kLineEnd + kFormatLabel +
+             " " + format_name + kLineEnd);
 }
 
 size_t count_failures(const std::vector<bool>& failed) {
@@ -106,7 +119,7 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
   } else if (format_name == "MP4") {
     selector = MP4_FORMAT;
   } else {
-    print_line("想定外のフォーマットが指定されました");
+    print_line(kUnexpectedFormat);
     print_error(message(Message::kUnknownFormat, {with_visible_controls(format_name)}));
     throw EarlyExit{0};
   }
@@ -114,10 +127,10 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
 
   switch (engine.download({"--ignore-config", "-f", selector, "--", youtube_url}, dl_fold_pass)) {
     case ChildExit::kSuccess:
-      print_line("変換完了");
+      print_line(kConverted);
       return true;
     case ChildExit::kFailure:
-      print_line("DLに失敗しました");
+      print_line(kDownloadFailed);
       return false;
     case ChildExit::kInterrupted:
       break;
@@ -134,14 +147,16 @@ int run_batch(const std::vector<std::string>& args) {
     throw RunError(message(Message::kEngineMissing), message(kEngineMissingWhy),
                    message(kEngineInstall));
 
-  print_line("「" + FileName + "」実行開始");
+  print_line(kBannerOpen + FileName + kBannerClose);
   if (args.size() < 2) {
-    print_line("正しいフローで実行して下さい");
+    print_line(kRunProperly);
     print_error(message(Message::kUsage));
     return 0;
   }
   const std::string FORMAT_NAME = args[1];
-  const UrlList youtube_url_list = UrlList::read(url_list_path());
+  const std::string list_path = url_list_path();
+  const std::string list_text = url_list_text(list_path);
+  const UrlList youtube_url_list(list_text, list_path);
   const std::string DL_FOLD_PASS = download_folder_path();
   // The engine runs in the download folder, and nowhere else.
   if (const std::optional<PathTooLong> too_long = too_long_for_working_folder(DL_FOLD_PASS))
@@ -185,6 +200,6 @@ int run_batch(const std::vector<std::string>& args) {
     open_folder(DL_FOLD_PASS, opener);
     stop_if_requested();
   }
-  print_line("実行完了致しました！");
+  print_line(kRunComplete);
   return 0;
 }

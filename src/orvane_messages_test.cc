@@ -3,6 +3,9 @@
 // (POSIX: the language comes from the locale variables).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -55,10 +58,10 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
       {"no list", {"MP4"}, std::nullopt, {},
        "orvane: cannot read " + L + ": there is no such file\n"
        "  make it there, one URL per line, saved as Shift_JIS: for example iconv -f UTF-8 -t "
-       "SHIFT_JIS my_urls.txt > youtube_url.txt\n",
+       "SHIFT_JIS my_urls.txt > sjis.txt && mv sjis.txt youtube_url.txt\n",
        "orvane: " + L + " を読めません: そのファイルがありません\n"
-       "  そこに作ってください。1 行に 1 つの URL を書き、Shift_JIS で保存します（例: iconv -f "
-       "UTF-8 -t SHIFT_JIS my_urls.txt > youtube_url.txt）\n"},
+       "  1 行に 1 つの URL を書き、Shift_JIS で保存して、そこに作ってください（例: iconv -f "
+       "UTF-8 -t SHIFT_JIS my_urls.txt > sjis.txt && mv sjis.txt youtube_url.txt）\n"},
       {"UTF-8 with a byte-order mark", {"MP4"}, "\xEF\xBB\xBF" + a, {},
        "orvane: cannot read " + L + ": line 1, column 1: the list is UTF-8 with a byte-order "
        "mark, not Shift_JIS\n"
@@ -84,17 +87,31 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
       {"a Windows-only character", {"MP4"}, a + "\n\x82\xA0\x88\x9F\xFB\xFC\n", {},
        "orvane: cannot read " + L + ": line 3, column 3: \"髙\" is a Windows-only character "
        "(code page 932), not Shift_JIS\n"
-       "  write \"髙\" with Shift_JIS characters instead, such as (1) for ①, (株) for ㈱, 高 for "
-       "髙\n",
+       "  replace \"髙\" with characters that Shift_JIS has, such as (1) for ①, (株) for ㈱, 高 "
+       "for 髙: no conversion keeps it\n",
        "orvane: " + L + " を読めません: 3 行目 3 文字目: 「髙」は Windows だけの機種依存文字"
        "（コードページ 932）で、Shift_JIS にはありません\n"
-       "  「髙」を Shift_JIS にある文字で書き換えてください（① は (1)、㈱ は (株)、髙 は 高 "
-       "など）\n"},
+       "  「髙」はどう変換しても残らないため、Shift_JIS にある文字（① なら (1)、㈱ なら (株)、"
+       "髙 なら 高 など）に書き換えてください\n"},
+      {"UTF-8 with a character Shift_JIS lacks", {"MP4"}, a + "https://v.example/①\n", {},
+       "orvane: cannot read " + L + ": line 2, column 19: the list is UTF-8, and Shift_JIS has "
+       "no \"①\" (U+2460)\n"
+       "  replace \"①\" with characters that Shift_JIS has, such as (1) for ①, (株) for ㈱, 高 "
+       "for 髙: no conversion keeps it\n",
+       "orvane: " + L + " を読めません: 2 行目 19 文字目: 一覧は UTF-8 で、「①」（U+2460）は "
+       "Shift_JIS にありません\n"
+       "  「①」はどう変換しても残らないため、Shift_JIS にある文字（① なら (1)、㈱ なら (株)、"
+       "髙 なら 高 など）に書き換えてください\n"},
       {"a byte of nothing known", {"MP4"}, "abcd\xA0\n", {},
-       "orvane: cannot read " + L + ": line 1, column 5: byte 0xA0 is not Shift_JIS\n"
-       "  save it as Shift_JIS: " + sjis_fix + "\n",
-       "orvane: " + L + " を読めません: 1 行目 5 文字目: バイト 0xA0 は Shift_JIS ではありません\n"
-       "  Shift_JIS で保存し直してください: " + sjis_fix + "\n"},
+       "orvane: cannot read " + L + ": line 1, column 5: byte 0xA0 is neither Shift_JIS nor "
+       "UTF-8\n"
+       "  open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
+       "tell what encoding it is in)\n",
+       "orvane: " + L + " を読めません: 1 行目 5 文字目: バイト 0xA0 は Shift_JIS でも UTF-8 でも"
+       "ありません\n"
+       "  元のエディターで開き、Shift_JIS で保存し直してください（orvane にはこのバイト列の"
+       "文字コードがわかりません）\n"},
+
       {"no Desktop", {"MP4"}, a, {{"HOME", bare()}},
        "orvane: cannot create the folder " + desktop + "/orvane: the folder " + desktop +
            " is missing\n"
@@ -169,4 +186,98 @@ TEST_F(ReportTest, TheFirstOfTheLocaleVariablesThatIsSetDecides) {
         << c.lc_all.value_or("-") << " " << c.lc_messages.value_or("-") << " "
         << c.lang.value_or("-") << ": " << result.err;
   }
+}
+
+namespace {
+
+// The command in a line of advice, as a user would select and paste it: from
+// its first word to the end of the line, or to the closing bracket of a
+// Japanese example.
+std::string pasted_command(const std::string& advice) {
+  size_t start = std::string::npos;
+  for (const char* first_word : {"sed '", "iconv "})
+    start = std::min(start, advice.find(first_word));
+  if (start == std::string::npos)
+    return "";
+  std::string command = advice.substr(start);
+  const size_t bracket = command.find("）");
+  return bracket == std::string::npos ? command : command.substr(0, bracket);
+}
+
+// The advice line of a report: the one after "orvane: ...", without its
+// indent.
+std::string advice_of(const std::string& err) {
+  const size_t start = err.find("\n  ");
+  if (start == std::string::npos)
+    return "";
+  return err.substr(start + 3, err.find('\n', start + 3) - start - 3);
+}
+
+}  // namespace
+
+TEST_F(ReportTest, TheListsMendWorksWhenPasted) {
+  const std::string utf8 = "https://v.example/あ\r\nhttps://v.example/b\n";
+  const std::string utf16 = std::string("\xFF\xFEh\0t\0t\0p\0:\0/\0/\0v\0/\0\x42\x30\n\0", 24);
+  const struct {
+    const char* name;
+    std::optional<std::string> list;  // none: my_urls.txt holds `utf8`
+    const char* by_hand_from;  // replaced by by_hand_to first, as the advice says
+    const char* by_hand_to;
+    std::string first_entry;  // once the mend is done
+  } cases[] = {
+      {"UTF-8", utf8, nullptr, nullptr, "https://v.example/あ"},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8, nullptr, nullptr,
+       "https://v.example/あ"},
+      {"UTF-16", utf16, nullptr, nullptr, "http://v/あ"},
+      {"no list", std::nullopt, nullptr, nullptr, "https://v.example/あ"},
+      {"a character Shift_JIS lacks", "https://v.example/①\n" + utf8, "①", "(1)",
+       "https://v.example/(1)"},
+  };
+  for (const auto& c : cases) {
+    for (const char* lang : {"C", "ja_JP.UTF-8"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + lang);
+      std::remove(list().c_str());
+      if (c.list)
+        write_list(*c.list);
+      else
+        write_file(work_ / "my_urls.txt", utf8, false);
+      ProgramRun run = program({"WAV"});  // stops once the list is read
+      run.environment["LANG"] = lang;
+      ProgramResult result = run_program(run);
+      EXPECT_EQ(result.exit_status, 1);
+      if (c.by_hand_from) {
+        // No conversion keeps the character: no command is offered.
+        EXPECT_EQ(pasted_command(advice_of(result.err)), "") << result.err;
+        std::string bytes = read_file(list());
+        bytes.replace(bytes.find(c.by_hand_from), std::strlen(c.by_hand_from), c.by_hand_to);
+        write_list(bytes);
+        result = run_program(run);
+      }
+      const std::string command = pasted_command(advice_of(result.err));
+      ASSERT_NE(command, "") << result.err;
+      ProgramRun shell;
+      shell.argv = {"/bin/sh", "-c", command};
+      shell.working_folder = work_.path();
+      const ProgramResult pasted = run_program(shell);
+      EXPECT_EQ(pasted.exit_status, 0) << command << ": " << pasted.err;
+      result = run_program(run);
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_EQ(result.out.find("youtube_url: " + c.first_entry + " \n"), kBanner.size())
+          << result.out;
+      std::remove((work_ / "my_urls.txt").c_str());
+    }
+  }
+}
+
+TEST_F(ReportTest, TheRecipeForANewListFailsWholeOnACharacterShiftJisLacks) {
+  // iconv stops at ①: the list must not be made from the lines before it.
+  write_file(work_ / "my_urls.txt", "https://v.example/a\nhttps://v.example/①\n", false);
+  const ProgramResult result = run({"MP4"});
+  const std::string command = pasted_command(advice_of(result.err));
+  ASSERT_NE(command, "") << result.err;
+  ProgramRun shell;
+  shell.argv = {"/bin/sh", "-c", command};
+  shell.working_folder = work_.path();
+  EXPECT_NE(run_program(shell).exit_status, 0);
+  EXPECT_FALSE(std::ifstream(list()).good());
 }

@@ -589,11 +589,18 @@ TEST_F(OrvaneTest, AListTooLargeIsRefusedBeforeAnythingIsMade) {
   // ends is url_list_test.cc's.
   write_file(work_ / "youtube_url.txt", "", false);
   ASSERT_EQ(truncate((work_ / "youtube_url.txt").c_str(), (off_t{128} << 20) + 1), 0);
-  const ProgramResult result = run({"MP4"});
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.out, kBanner);
-  EXPECT_EQ(result.err, "orvane: cannot read " + (work_ / "youtube_url.txt") + ": larger than 128 MiB" + nl);
-  EXPECT_FALSE(folder_exists(download_folder()));
+  const std::string list = work_ / "youtube_url.txt";
+  for (const auto& [lang, report] :
+       {std::pair<std::string, std::string>{"C", "cannot read " + list + ": larger than 128 MiB"},
+        {"ja_JP.UTF-8", list + " を読めません: 128 MiB より大きいファイルです"}}) {
+    ProgramRun run = program({"MP4"});
+    run.environment["LANG"] = lang;
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.err, "orvane: " + report + nl);
+    EXPECT_FALSE(folder_exists(download_folder()));
+  }
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

@@ -246,7 +246,7 @@ TEST_F(OrvaneTest, ABadListStopsTheRunBeforeTheFolderIsMade) {
        "mark, not Shift_JIS" + nl + "  save it as Shift_JIS"},
       {"https://v.example/a\n\x87\x40\n",
        "orvane: cannot read " + list + ": line 2, column 1: \"①\" is a Windows-only character "
-       "(code page 932), not Shift_JIS" + nl + "  write \"①\" with Shift_JIS characters"},
+       "(code page 932), not Shift_JIS" + nl + "  replace \"①\" with characters that Shift_JIS has"},
       {"https://v.example/a\n" + std::string((1 << 20) + 1, 'x') + "\n",
        "orvane: cannot read " + list + ": line 2 is longer than 1 MiB" + nl},
   };

@@ -88,39 +88,51 @@ const std::vector<std::pair<char32_t, uint16_t>>& two_byte_codes_by_code_point()
 
 }  // namespace
 
-size_t decode_shift_jis(std::string_view bytes, std::string* utf8) {
-  // Every byte gives at most three: one for ASCII, three for a half-width
-  // katakana (one byte at or above 0x80), at most three for a two-byte code
-  // (at least one byte at or above 0x80). Size the output once for that.
-  size_t high_bytes = 0;
-  for (const char c : bytes)
-    high_bytes += static_cast<unsigned char>(c) >> 7;
-  const size_t start = utf8->size();
-  utf8->resize(start + bytes.size() + 2 * high_bytes);
-  char* const first = utf8->data() + start;
-  char* out = first;
-  const auto finish = [&](size_t result) {
-    utf8->resize(start + static_cast<size_t>(out - first));
-    return result;
-  };
+namespace {
 
+// The length of the UTF-8 of `bytes` up to its first invalid byte
+// sequence, whose offset goes to `*bad` (npos if there is none).
+size_t utf8_length(std::string_view bytes, size_t* bad) {
+  size_t length = 0;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      const size_t run = ascii_run(bytes.substr(pos));
+      pos += run;
+      length += run;
+      continue;
+    }
+    char32_t code_point;
+    const size_t bytes_read = non_ascii_at(bytes, pos, &code_point);
+    if (bytes_read == 0) {
+      *bad = pos;
+      return length;
+    }
+    pos += bytes_read;
+    length += code_point < 0x800 ? 2 : 3;
+  }
+  *bad = std::string_view::npos;
+  return length;
+}
+
+// Writes the UTF-8 of `bytes`, all of it valid, at `out` and returns where
+// it ends. `out` may be `bytes.data()` itself when no character of `bytes`
+// grows, for then every character is written where it was read.
+char* write_utf8(std::string_view bytes, char* out) {
   const size_t size = bytes.size();
   size_t pos = 0;
   while (pos < size) {
-    const auto byte = static_cast<unsigned char>(bytes[pos]);
-    if (byte < 0x80) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       // Runs of ASCII, the bulk of a list of URLs, are copied as they are.
       const size_t run = ascii_run(bytes.substr(pos));
-      std::memcpy(out, bytes.data() + pos, run);
+      if (out != bytes.data() + pos)
+        std::memmove(out, bytes.data() + pos, run);
       out += run;
       pos += run;
       continue;
     }
-    char32_t code_point;
-    const size_t length = non_ascii_at(bytes, pos, &code_point);
-    if (length == 0)
-      return finish(pos);
-    pos += length;
+    char32_t code_point = 0;
+    pos += non_ascii_at(bytes, pos, &code_point);
     // Every code point here is in the BMP and above U+007F.
     if (code_point < 0x800) {
       *out++ = static_cast<char>(0xC0 | (code_point >> 6));
@@ -130,23 +142,52 @@ size_t decode_shift_jis(std::string_view bytes, std::string* utf8) {
     }
     *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   }
-  return finish(std::string_view::npos);
+  return out;
+}
+
+}  // namespace
+
+size_t decode_shift_jis(std::string_view bytes, std::string* utf8) {
+  size_t bad;
+  const size_t length = utf8_length(bytes, &bad);
+  const size_t start = utf8->size();
+  utf8->resize(start + length);
+  write_utf8(bytes.substr(0, bad), utf8->data() + start);
+  return bad;
+}
+
+size_t decode_shift_jis_whole(std::string* text) {
+  size_t bad;
+  const size_t length = utf8_length(*text, &bad);
+  if (bad != std::string::npos)
+    return bad;
+  // No character grows when the lengths agree: then the text is decoded
+  // where it lies, and a list of URLs, all ASCII, is not copied at all.
+  const size_t size = text->size();
+  if (length == size) {
+    write_utf8(*text, text->data());
+    return bad;
+  }
+  // Where the string has room, the bytes move to its end and are decoded
+  // forward to its start: the writing never passes the reading, for no
+  // character shrinks.
+  if (length <= text->capacity()) {
+    text->resize(length);
+    char* const data = text->data();
+    std::memmove(data + length - size, data, size);
+    write_utf8(std::string_view(data + length - size, size), data);
+    return bad;
+  }
+  std::string utf8(length, '\0');
+  write_utf8(*text, utf8.data());
+  *text = std::move(utf8);
+  return bad;
 }
 
 size_t find_invalid_shift_jis(std::string_view bytes) {
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      pos += ascii_run(bytes.substr(pos));
-      continue;
-    }
-    char32_t code_point;
-    const size_t length = non_ascii_at(bytes, pos, &code_point);
-    if (length == 0)
-      return pos;
-    pos += length;
-  }
-  return std::string_view::npos;
+  size_t bad;
+  utf8_length(bytes, &bad);
+  return bad;
 }
 
 size_t encode_shift_jis(std::string_view utf8, std::string* bytes) {
@@ -177,7 +218,26 @@ InvalidShiftJis describe_invalid_shift_jis(std::string_view bytes, size_t bad) {
   InvalidShiftJis found;
   found.offset = bad;
   const auto byte_at = [&](size_t pos) { return static_cast<unsigned char>(bytes[pos]); };
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+  const bool utf8_bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+  const std::string_view after_bom = bytes.substr(utf8_bom ? 3 : 0);
+  if (find_invalid_utf8(after_bom) == std::string_view::npos) {
+    // UTF-8 that no conversion can keep whole comes first: converted, it
+    // would fail or lose that character.
+    std::string ignored;
+    for (size_t pos = 0; pos < after_bom.size();) {
+      const size_t start = pos;
+      next_code_point(after_bom, &pos);
+      const std::string_view character = after_bom.substr(start, pos - start);
+      ignored.clear();
+      if (encode_shift_jis(character, &ignored) != std::string_view::npos) {
+        found.guess = TextGuess::kUtf8NotInShiftJis;
+        found.offset = start + (bytes.size() - after_bom.size());
+        found.character = std::string(character);
+        return found;
+      }
+    }
+  }
+  if (utf8_bom) {
     found.guess = TextGuess::kUtf8WithBom;
     found.offset = 0;
     return found;

@@ -15,6 +15,14 @@
 /// only what came before it).
 size_t decode_shift_jis(std::string_view bytes, std::string* utf8);
 
+/// Decodes the Shift_JIS `*text` into UTF-8 in its place. Returns npos on
+/// success, else the offset of the first invalid byte sequence (then
+/// `*text` is left as it was). Memory stays at one copy of the text where
+/// no character grows, as in ASCII, or where the string's capacity has room
+/// for the UTF-8; else the bytes and the text are held together for a
+/// moment.
+size_t decode_shift_jis_whole(std::string* text);
+
 /// The offset of the first invalid byte sequence in `bytes`, or npos if
 /// all of it decodes.
 size_t find_invalid_shift_jis(std::string_view bytes);
@@ -30,15 +38,19 @@ enum class TextGuess {
   kUtf8WithBom,  // starts with EF BB BF
   kUtf16,        // starts with a UTF-16 byte-order mark, or is full of NULs
   kUtf8,         // all of it is well-formed UTF-8 with characters beyond ASCII
+  kUtf8NotInShiftJis,  // UTF-8 (with a byte-order mark or not) holding a
+                       // character that Shift_JIS has no code for
   kWindowsOnly,  // the bad code is one that Windows code page 932 adds
 };
 
 struct InvalidShiftJis {
   TextGuess guess = TextGuess::kUnknown;
-  /// Where the fault lies for the user: the first invalid byte sequence,
-  /// or with kUtf8 the first character beyond ASCII.
+  /// Where the fault lies for the user: the first invalid byte sequence;
+  /// with kUtf8 the first character beyond ASCII; with
+  /// kUtf8NotInShiftJis the first character Shift_JIS lacks.
   size_t offset = 0;
-  /// The character found there, as UTF-8: with kUtf8 and kWindowsOnly.
+  /// The character found there, as UTF-8: with kUtf8, kUtf8NotInShiftJis
+  /// and kWindowsOnly.
   std::string character;
 };
 

@@ -136,3 +136,29 @@ TEST(ShiftJis, TwoByteCodesAgreeWithGlibc) {
   EXPECT_EQ(compared, 60 * 189);
 }
 #endif
+
+TEST(ShiftJis, DecodesAWholeTextAlikeInItsPlaceOrCopied) {
+  // ASCII, characters that keep their length (Greek), and ones that grow,
+  // at the start, in the middle and at the end.
+  const std::string cases[] = {
+      "https://a.example/x",
+      "\x83\x9F\x83\xBF",                                // αα: two bytes each way
+      "\xB1https://a/\x83\x65\x83\x58\x83\x67\xDF\r\n",  // ｱ...テスト...ﾟ
+      "\x88\x9F\x88\x9F\x88\x9F" + std::string(100, 'a') + "\xB1",
+      "",
+  };
+  for (const std::string& bytes : cases) {
+    std::string expected;
+    ASSERT_EQ(decode_shift_jis(bytes, &expected), std::string::npos);
+    for (const size_t capacity : {size_t{0}, 3 * bytes.size()}) {
+      std::string text;
+      text.reserve(capacity);  // with room, the text is decoded in its place
+      text = bytes;
+      EXPECT_EQ(decode_shift_jis_whole(&text), std::string::npos);
+      EXPECT_EQ(text, expected) << testing::PrintToString(bytes) << " with room " << capacity;
+    }
+  }
+  std::string invalid = "ok\x87\x40";
+  EXPECT_EQ(decode_shift_jis_whole(&invalid), 2u);
+  EXPECT_EQ(invalid, "ok\x87\x40");
+}

@@ -2,18 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "error.h"
-#include "file_system.h"
-#include "temp_folder.h"
+#include "get_file_content.h"
 
 namespace {
 
-std::vector<std::string> entries_of(const UrlList& list) {
+// The batch's reading: the list's text, then its entries.
+std::vector<std::string> entries_of(const std::string& bytes) {
+  const std::string text = text_from_bytes(bytes, "youtube_url.txt", "shift_jis");
+  const UrlList list(text, "youtube_url.txt");
   std::vector<std::string> entries;
   std::string entry;
   size_t position = 0;
   while (list.next(&position, &entry))
     entries.push_back(entry);
+  EXPECT_EQ(list.size(), entries.size()) << testing::PrintToString(bytes);
   return entries;
 }
 
@@ -44,37 +49,20 @@ TEST(UrlList, EveryLineIsOneEntryUnchanged) {
       {"http://x/~a\\b", {"http://x/~a\\b"}},
       {"http://x/\x83\x65\x83\x58\x83\x67\xB1\r\n\x81\x5F", {"http://x/テストｱ", "＼"}},
   };
-  for (const auto& c : cases) {
-    const UrlList list(c.bytes, "youtube_url.txt");
-    EXPECT_EQ(entries_of(list), c.entries) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(list.size(), c.entries.size()) << testing::PrintToString(c.bytes);
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(entries_of(c.bytes), c.entries) << testing::PrintToString(c.bytes);
 }
 
-TEST(UrlList, RefusesAnInvalidListWhole) {
+TEST(UrlList, RefusesAnEntryTooLongForAnySystem) {
   const struct {
-    std::string bytes;
+    std::string text;
     std::string message;
   } cases[] = {
-      {"ok\n\x80", "cannot read list: line 2, column 1: byte 0x80 is not Shift_JIS"},
       {"a\n" + std::string(kLongestLine, 'b') + "\nc", ""},
       {"a\n" + std::string(kLongestLine + 1, 'b') + "\nc",
        "cannot read list: line 2 is longer than 1 MiB"},
+      {std::string(kLongestLine + 1, 'b'), "cannot read list: line 1 is longer than 1 MiB"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(message_of([&] { UrlList(c.bytes, "list"); }), c.message)
-        << testing::PrintToString(c.bytes.substr(0, 16));
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(message_of([&] { UrlList(c.text, "list"); }), c.message) << c.message;
 }
-
-#ifndef _WIN32
-TEST(UrlList, RefusesAListLargerThanTheLimitBeforeReadingIt) {
-  TempFolder folder;
-  // Sparse: its size says it all, and nothing of it need be read.
-  const std::string big = folder / "big.txt";
-  write_file(big, "", false);
-  ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(kLargestList + 1)), 0);
-  EXPECT_EQ(message_of([&] { UrlList::read(big); }),
-            "cannot read " + big + ": larger than 128 MiB");
-}
-#endif

@@ -1,0 +1,103 @@
+#include "encoding_error.h"
+
+#include <cstring>
+#include <vector>
+
+#include "console.h"
+#include "messages.h"
+#include "shift_jis.h"
+#include "utf8.h"
+
+namespace {
+
+// Where the line that starts at `start` ends: at its CR or LF, or at the
+// end of `bytes`. No byte of a Shift_JIS or UTF-8 character is CR or LF.
+size_t line_end(std::string_view bytes, size_t start) {
+  const char* const data = bytes.data();
+  const void* lf = std::memchr(data + start, '\n', bytes.size() - start);
+  const size_t lf_at = lf ? static_cast<const char*>(lf) - data : bytes.size();
+  const void* cr = std::memchr(data + start, '\r', lf_at - start);
+  return cr ? static_cast<const char*>(cr) - data : lf_at;
+}
+
+// The line (from 1) and the column (from 1, in characters) of `offset`,
+// with LF, CR LF and a lone CR each ending a line. The line's bytes before
+// `offset` are valid Shift_JIS, or valid UTF-8 if `before_is_utf8`.
+std::vector<std::string> line_and_column(std::string_view bytes, size_t offset,
+                                         bool before_is_utf8) {
+  size_t line = 1;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = line_end(bytes, start);
+    if (end >= offset || end == bytes.size())
+      break;
+    ++line;
+    const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    start = end + (crlf ? 2 : 1);
+  }
+  std::string before;
+  if (before_is_utf8)
+    before = bytes.substr(start, offset - start);
+  else
+    decode_shift_jis(bytes.substr(start, offset - start), &before);
+  // A byte-order mark is no column that an editor shows.
+  size_t column = before.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 0 : 1;
+  for (const char c : before)
+    column += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return {std::to_string(line), std::to_string(column)};
+}
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// "0xE9".
+std::string hex_byte(unsigned char byte) {
+  return std::string("0x") + kHexDigits[byte >> 4] + kHexDigits[byte & 15];
+}
+
+// "U+2460".
+std::string code_point_name(const std::string& character) {
+  size_t pos = 0;
+  const char32_t code_point = next_code_point(character, &pos);
+  std::string digits;
+  for (char32_t rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4)
+    digits.insert(digits.begin(), kHexDigits[rest & 15]);
+  return "U+" + digits;
+}
+
+}  // namespace
+
+RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, size_t bad) {
+  const InvalidShiftJis found = describe_invalid_shift_jis(bytes, bad);
+  const bool utf8 = found.guess == TextGuess::kUtf8NotInShiftJis;
+  std::vector<std::string> args = line_and_column(bytes, found.offset, utf8);
+  switch (found.guess) {
+    case TextGuess::kUtf8NotInShiftJis: {
+      const std::string shown = with_visible_controls(found.character);
+      args.push_back(shown);
+      args.push_back(code_point_name(found.character));
+      return RunError(what_failed, message(Message::kNotInShiftJis, args),
+                      message(Message::kReplaceCharacter, {shown}));
+    }
+    case TextGuess::kUtf8WithBom:
+      return RunError(what_failed, message(Message::kUtf8WithBom, args), message(kRemoveBom));
+    case TextGuess::kUtf16:
+      return RunError(what_failed, message(Message::kUtf16, args), message(kConvertUtf16));
+    case TextGuess::kUtf8:
+      args.push_back(with_visible_controls(found.character));
+      return RunError(what_failed, message(Message::kUtf8, args), message(kSaveAsShiftJis));
+    case TextGuess::kWindowsOnly:
+      args.push_back(found.character);
+      return RunError(what_failed, message(Message::kWindowsOnly, args),
+                      message(Message::kReplaceCharacter, {found.character}));
+    case TextGuess::kUnknown:
+      break;
+  }
+  args.push_back(hex_byte(static_cast<unsigned char>(bytes[bad])));
+  return RunError(what_failed, message(Message::kNotShiftJis, args), message(kSaveFromEditor));
+}
+
+RunError not_utf8(const std::string& what_failed, std::string_view bytes, size_t bad) {
+  std::vector<std::string> args = line_and_column(bytes, bad, true);
+  args.push_back(hex_byte(static_cast<unsigned char>(bytes[bad])));
+  return RunError(what_failed, message(Message::kNotUtf8, args));
+}

@@ -1,0 +1,22 @@
+// The report of a text file whose bytes are not in the encoding it is read
+// in: where the fault is, what the bytes seem to be, and what to do.
+#ifndef ORVANE_ENCODING_ERROR_H_
+#define ORVANE_ENCODING_ERROR_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+/// `bytes` read as Shift_JIS fail at `bad`, the offset of their first
+/// invalid byte sequence. The report gives the line and the column (in
+/// characters) of the fault, what the bytes seem to be, and a mend that
+/// works when pasted: a conversion only for an encoding told for sure, and
+/// only when every character survives it.
+RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, size_t bad);
+
+/// `bytes` read as UTF-8 fail at `bad`: the byte, its line and its column.
+RunError not_utf8(const std::string& what_failed, std::string_view bytes, size_t bad);
+
+#endif  // ORVANE_ENCODING_ERROR_H_
