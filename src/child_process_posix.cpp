@@ -11,6 +11,7 @@
 
 #include "descriptor_posix.h"
 #include "interruption_posix.h"
+#include "messages.h"
 #include "process_tree_posix.h"
 
 extern char** environ;
@@ -91,9 +92,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
         posix_spawn(&handle_->pid, argv[0].c_str(), &spawn.actions, &spawn.attributes,
                     arguments.data(), setup.environment ? environment.data() : environ);
     if (error == E2BIG)
-      throw ArgumentsRefused("cannot start " + argv[0], std::strerror(error));
+      throw ArgumentsRefused(message(Message::kCannotStart, {argv[0]}), system_error_text(error));
     if (error != 0)
-      throw RunError("cannot start " + argv[0], std::strerror(error));
+      throw RunError(message(Message::kCannotStart, {argv[0]}), system_error_text(error));
     handle_->running = true;
   } catch (...) {
     delete handle_;
@@ -145,7 +146,8 @@ ChildProcess::Event ChildProcess::wait_for_input(int fd) {
     pollfd ready[2] = {{wakeup, POLLIN, 0}, {fd, POLLIN, 0}};
     const nfds_t count = (fd >= 0 && stop.signal == 0) ? 2 : 1;
     if (poll(ready, count, -1) < 0 && errno != EINTR)
-      throw RunError("cannot wait for " + std::to_string(handle_->pid), std::strerror(errno));
+      throw RunError(message(Message::kCannotWaitFor, {std::to_string(handle_->pid)}),
+                     system_error_text(errno));
     clear_wakeups();
     if (count == 2 && ready[1].revents != 0 && recorded_stop().signal == 0)
       return Event::kReadable;
@@ -187,7 +189,7 @@ void start_detached(const std::string& program, const std::vector<std::string>& 
   // child here, and the go-between's status says whether it started.
   const pid_t go_between = fork();
   if (go_between < 0)
-    throw RunError("cannot start " + program, std::strerror(errno));
+    throw RunError(message(Message::kCannotStart, {program}), system_error_text(errno));
   if (go_between == 0) {
     SpawnSetup spawn;
     posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSID);
@@ -201,9 +203,9 @@ void start_detached(const std::string& program, const std::vector<std::string>& 
   int status = 0;
   while (waitpid(go_between, &status, 0) < 0) {
     if (errno != EINTR)
-      throw RunError("cannot start " + program, std::strerror(errno));
+      throw RunError(message(Message::kCannotStart, {program}), system_error_text(errno));
   }
   const int error = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
   if (error != 0)
-    throw RunError("cannot start " + program, std::strerror(error));
+    throw RunError(message(Message::kCannotStart, {program}), system_error_text(error));
 }

@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "console.h"
 #include "error.h"
+#include "messages.h"
 #include "orvane.h"
 #include "own_console.h"
 #include "start_up.h"
@@ -24,9 +25,9 @@ int run(int argc, char** argv) {
     if (!failure.next_step.empty())
       print_error_detail("  " + failure.next_step);
   } catch (const std::bad_alloc&) {
-    print_error("cannot go on: out of memory");
+    print_error(message(Message::kCannotGoOn, {message(Message::kOutOfMemory)}));
   } catch (const std::exception& failure) {
-    print_error(std::string("cannot go on: ") + failure.what());
+    print_error(message(Message::kCannotGoOn, {failure.what()}));
   }
   return 1;
 }

@@ -27,6 +27,8 @@ class ReportTest : public OrvaneTest {
   std::string list() const { return work_ / "youtube_url.txt"; }
   // An empty folder: a home without a Desktop, a PATH without an engine.
   std::string bare() const { return home_ / "bare"; }
+  // A home whose Desktop holds a file where orvane's folder goes.
+  std::string blocked() const { return home_ / "blocked"; }
 };
 
 TEST_F(ReportTest, EachReportInBothLanguages) {
@@ -40,18 +42,19 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "orvane: usage: orvane MP3 (audio) or orvane MP4 (video), in the folder that holds "
        "youtube_url.txt\n",
        "orvane: 使い方: youtube_url.txt のあるフォルダーで orvane MP3（音声）または orvane MP4"
-       "（動画）\n"},
+       "（動画）を実行してください\n"},
       {"unknown format", {"mp4"}, a, {},
        "orvane: the format name is MP3 or MP4, in capitals, not \"mp4\"\n",
-       "orvane: 形式名は大文字の MP3 か MP4 です（指定されたのは「mp4」）\n"},
+       "orvane: フォーマットは大文字の MP3 か MP4 で指定してください（指定されたのは「mp4」"
+       "です）\n"},
       {"no engine", {"MP4"}, a, {{"PATH", bare()}},
        "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside orvane\n"
-       "  install it: sudo apt install yt-dlp (Debian, Ubuntu), or pipx install yt-dlp for the "
-       "latest release\n",
+       "  install it: sudo apt install yt-dlp (Debian, Ubuntu), or for the latest release "
+       "sudo apt install pipx && pipx install yt-dlp\n",
        "orvane: ダウンロードエンジンが見つかりません: yt-dlp が PATH にも orvane と同じ"
        "フォルダーにもありません\n"
-       "  yt-dlp を入れてください: sudo apt install yt-dlp（Debian、Ubuntu）、または最新版を "
-       "pipx install yt-dlp で\n"},
+       "  yt-dlp を入れてください: sudo apt install yt-dlp（Debian、Ubuntu）。最新版は "
+       "sudo apt install pipx && pipx install yt-dlp で入ります\n"},
       {"no list", {"MP4"}, std::nullopt, {},
        "orvane: cannot read " + L + ": there is no such file\n"
        "  make it there, one URL per line, saved as Shift_JIS: for example iconv -f UTF-8 -t "
@@ -98,24 +101,39 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
       {"no Desktop", {"MP4"}, a, {{"HOME", bare()}},
        "orvane: cannot create the folder " + desktop + "/orvane: the folder " + desktop +
            " is missing\n"
-           "  orvane makes only the last folder, orvane: make " + desktop +
-           " first (a Japanese desktop's デスクトップ is not used)\n",
+           "  make it first, as orvane makes only its own folder: mkdir -p '" + desktop +
+           "'; on a Japanese desktop, whose desktop folder is ~/デスクトップ, link that one "
+           "instead: ln -s ~/デスクトップ '" + desktop + "'\n",
        "orvane: フォルダー " + desktop + "/orvane を作れません: フォルダー " + desktop +
            " がありません\n"
-           "  orvane が作るのは最後の orvane フォルダーだけです。先に " + desktop +
-           " を作ってください（日本語のデスクトップ環境の「デスクトップ」フォルダーは使いません）\n"},
+           "  orvane が作るのは自分のフォルダーだけなので、先に作ってください: mkdir -p '" +
+           desktop + "'。日本語のデスクトップ環境ではデスクトップのフォルダーが ~/デスクトップ "
+           "なので、代わりに ln -s ~/デスクトップ '" + desktop + "' でつないでください\n"},
+      {"a file where the folder goes", {"MP4"}, a, {{"HOME", blocked()}},
+       "orvane: cannot create the folder " + blocked() + "/Desktop/orvane: " + blocked() +
+           "/Desktop/orvane is a file, not a folder\n"
+           "  rename that file or move it elsewhere, then run orvane again\n",
+       "orvane: フォルダー " + blocked() + "/Desktop/orvane を作れません: " + blocked() +
+           "/Desktop/orvane はフォルダーではなく、ファイルです\n"
+           "  そのファイルの名前を変えるか別の場所に移してから、orvane をもう一度実行してください\n"},
       {"every download failed", {"MP4"}, "https://v.example/fail1\nhttps://v.example/fail2\n",
        {},
        "orvane: 2 of 2 downloads failed:\n  line 1: https://v.example/fail1\n"
        "  line 2: https://v.example/fail2\n"
-       "orvane: every download failed, most likely because the engine is out of date: " +
-           std::string(STAND_IN_DIR) + "/yt-dlp is version 2099.01.01; update it: pipx install "
-           "yt-dlp (later pipx upgrade yt-dlp), with ~/.local/bin first on PATH\n",
+       "orvane: every download failed; if these pages open in a browser, the engine is likely "
+       "out of date: " +
+           std::string(STAND_IN_DIR) + "/yt-dlp is version 2099.01.01; install the latest "
+           "release: sudo apt install pipx && pipx install yt-dlp (later pipx upgrade yt-dlp), "
+           "then in the same terminal export PATH=\"$HOME/.local/bin:$PATH\" and run orvane "
+           "again\n",
        "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: https://v.example/fail1\n"
        "  2 行目: https://v.example/fail2\n"
-       "orvane: すべてのダウンロードに失敗しました。いちばん多い原因は古い yt-dlp です。" +
-           std::string(STAND_IN_DIR) + "/yt-dlp の版は 2099.01.01 です。更新してください: "
-           "pipx install yt-dlp（2 回目からは pipx upgrade yt-dlp）、~/.local/bin を PATH の先頭に\n"},
+       "orvane: すべてのダウンロードに失敗しました。これらのページがブラウザーで開けるなら、"
+       "yt-dlp が古いのかもしれません。" +
+           std::string(STAND_IN_DIR) + "/yt-dlp のバージョンは 2099.01.01 です。最新版を入れて"
+           "ください: sudo apt install pipx && pipx install yt-dlp（2 回目からは pipx upgrade "
+           "yt-dlp）。続けて同じ端末で export PATH=\"$HOME/.local/bin:$PATH\" を実行してから、"
+           "orvane をもう一度実行してください\n"},
       // Refused entries never reached the engine: its age is not to blame.
       {"every entry refused", {"MP4"}, "https://v.example/\x1b[2J\nhttps://v.example/\x07\n", {},
        "orvane: line 1: the entry holds control characters, so it is not downloaded\n"
@@ -128,6 +146,9 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "  2 行目: https://v.example/^G\n"},
   };
   create_directory(bare());
+  create_directory(blocked());
+  create_directory(blocked() + "/Desktop");
+  write_file(blocked() + "/Desktop/orvane", "not a folder", false);
   for (const Case& c : cases) {
     for (const bool japanese : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (japanese ? ", Japanese" : ", English"));
