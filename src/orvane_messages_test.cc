@@ -3,11 +3,16 @@
 // (POSIX: the language comes from the locale variables).
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <map>
 #include <optional>
+#include <regex>
+#include <unistd.h>
 
 #include "file_system.h"
 #include "orvane_fixture.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -189,5 +194,138 @@ TEST_F(ReportTest, TheFirstOfTheLocaleVariablesThatIsSetDecides) {
     EXPECT_EQ(result.err.rfind(c.japanese ? "orvane: 使い方" : "orvane: usage", 0), 0u)
         << c.lc_all.value_or("-") << " " << c.lc_messages.value_or("-") << " "
         << c.lang.value_or("-") << ": " << result.err;
+  }
+}
+
+namespace {
+
+// What may stand in Latin letters in a Japanese report: the words of a
+// command, from the program's name to the next Japanese character; shell
+// words in quotes and paths; what the user wrote, in 「」; and the names of
+// programs, signals, encodings and files.
+const std::regex kLatinAllowed(
+    "(sudo|iconv|sed|mkdir|ln|pipx|export|mv) [ -~]*|'[^']*'|~?/[^ ']*|"
+    "\xE3\x80\x8C.*?\xE3\x80\x8D|"
+    "orvane|yt-dlp|xdg-open|xdg-utils|youtube_url\\.txt|Debian|Ubuntu|PATH|URL|MP3|MP4|"
+    "SIGINT|SIGTERM|SIGHUP|Ctrl\\+C|Shift_JIS|UTF-8|BOM|https?://[^ ]*|0x[0-9A-F]{2}");
+
+// Why `line` does not read as Japanese, or "" if it does: it must hold
+// kana or kanji, and no Latin word but those allowed.
+std::string not_japanese(const std::string& line) {
+  const std::string rest = std::regex_replace(line, kLatinAllowed, "");
+  // Hiragana, katakana and the common kanji are E3 81 80 to E9 BF BF.
+  if (!std::regex_search(rest, std::regex("[\xE3-\xE9][\x80-\xBF][\x80-\xBF]")))
+    return "no Japanese";
+  std::smatch word;
+  if (std::regex_search(rest, word, std::regex("[A-Za-z]{2,}")))
+    return "English \"" + word.str() + "\"";
+  return "";
+}
+
+}  // namespace
+
+// Under a Japanese locale every line that a fault leaves on standard error
+// is Japanese, whatever failed: orvane's own check, the system's reason, or
+// a stop.
+TEST_F(ReportTest, UnderAJapaneseLocaleEveryReportLineIsJapanese) {
+  const std::string a = "https://v.example/a\n";
+  TempFolder homes;
+  const auto home_with_desktop = [&](const std::string& name, const std::string& desktop_is) {
+    const std::string home = homes / name;
+    create_directory(home);
+    if (desktop_is == "file") {
+      write_file(home + "/Desktop", "not a folder", false);
+    } else if (!desktop_is.empty()) {
+      EXPECT_EQ(symlink(desktop_is.c_str(), (home + "/Desktop").c_str()), 0);
+    }
+    return home;
+  };
+  const std::string no_desktop = home_with_desktop("none", "");
+  const std::string desktop_file = home_with_desktop("file", "file");
+  // A Desktop where nobody may make a folder, root included.
+  const std::string locked = home_with_desktop("locked", "/sys");
+  TempFolder engine_only;
+  EXPECT_EQ(symlink((std::string(STAND_IN_DIR) + "/yt-dlp").c_str(),
+                    (engine_only / "yt-dlp").c_str()), 0);
+  TempFolder not_a_program;
+  make_executable(not_a_program / "yt-dlp", "neither a script nor a program\n");
+
+  const auto stopped_by = [&](int signal) {
+    return [this, signal] {
+      write_file(engine_log(), "", false);
+      write_list("https://v.example/sleep\n");
+      ProgramRun run = program({"MP4"});
+      run.environment["LANG"] = "ja_JP.UTF-8";
+      RunningProgram running(run);
+      if (wait_for_engine_log("sleeping") == 0)
+        ADD_FAILURE() << "the engine never slept";
+      kill(-running.pid(), signal);
+      return running.wait();
+    };
+  };
+  const struct {
+    const char* name;
+    std::optional<std::string> list;  // none: no list at all
+    std::map<std::string, std::optional<std::string>> environment;
+    std::function<void(ProgramRun*)> prepare;
+    std::function<ProgramResult()> own_run;  // instead of a plain run
+    std::vector<std::string> args = {"MP4"};
+  } faults[] = {
+      {"no argument", a, {}, {}, {}, {}},
+      {"unknown format", a, {}, {}, {}, {"mp3"}},
+      {"no engine", a, {{"PATH", no_desktop}}, {}, {}},
+      {"an engine that cannot start", a, {{"PATH", not_a_program.path()}}, {}, {}},
+      {"no list", std::nullopt, {}, {}, {}},
+      {"a list that is a folder", std::nullopt, {}, [&](ProgramRun*) { create_directory(list()); },
+       {}},
+      {"a list in UTF-8", "https://v.example/あ\n", {}, {}, {}},
+      {"no Desktop", a, {{"HOME", no_desktop}}, {}, {}},
+      {"a Desktop that is a file", a, {{"HOME", desktop_file}}, {}, {}},
+      {"a Desktop nobody may write", a, {{"HOME", locked}}, {}, {}},
+      {"a file where the folder goes", a, {}, [&](ProgramRun*) {
+         write_file(download_folder(), "not a folder", false);
+       }, {}},
+      {"no opener", a, {{"PATH", engine_only.path()}}, {}, {}},
+      {"standard output closed", a, {}, [](ProgramRun* run) {
+         run->output = ProgramRun::Output::kClosed;
+       }, {}},
+      {"a full disk", a, {}, [](ProgramRun* run) { run->output_path = "/dev/full"; }, {}},
+      {"a reader that went away", a, {}, [](ProgramRun* run) {
+         run->output = ProgramRun::Output::kPipeWithoutReader;
+         run->ignore_sigpipe = true;
+       }, {}},
+      {"every download failed", "https://v.example/fail1\nhttps://v.example/fail2\n", {}, {},
+       {}},
+      {"an entry refused", "https://v.example/\x1b[2J\n", {}, {}, {}},
+      {"Ctrl+C", std::nullopt, {}, {}, stopped_by(SIGINT)},
+      {"a request to terminate", std::nullopt, {}, {}, stopped_by(SIGTERM)},
+      {"the terminal gone", std::nullopt, {}, {}, stopped_by(SIGHUP)},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    std::remove(list().c_str());
+    rmdir(list().c_str());
+    std::remove(download_folder().c_str());
+    if (fault.list)
+      write_list(*fault.list);
+    ProgramResult result;
+    if (fault.own_run) {
+      result = fault.own_run();
+    } else {
+      ProgramRun run = program(fault.args);
+      for (const auto& [name, value] : fault.environment)
+        run.environment[name] = value;
+      run.environment["LANG"] = "ja_JP.UTF-8";
+      if (fault.prepare)
+        fault.prepare(&run);
+      result = run_program(run);
+    }
+    EXPECT_FALSE(result.err.empty()) << "no report at all";
+    size_t start = 0;
+    for (size_t end; (end = result.err.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = result.err.substr(start, end - start);
+      EXPECT_EQ(not_japanese(line), "") << line;
+    }
+    EXPECT_EQ(start, result.err.size()) << "a report that does not end its line";
   }
 }
