@@ -99,17 +99,17 @@ const Text kTexts[] = {
      "フォルダー {1} を作れません"},
     {Message::kNoParentFolder, "the folder {1} is missing", "フォルダー {1} がありません"},
     {Message::kMakeParentFolderPosix,
-     "make it first, as orvane makes only its own folder: mkdir -p {2}; on a Japanese "
-     "desktop, whose desktop folder is ~/デスクトップ, link that one instead: "
+     "make it first, as orvane makes only its own folder: mkdir -p {2} ; or on a "
+     "Japanese desktop, whose desktop folder is ~/デスクトップ, link that one: "
      "ln -s ~/デスクトップ {2}",
-     "orvane が作るのは自分のフォルダーだけなので、先に作ってください: mkdir -p {2}。"
+     "orvane が作るのは自分のフォルダーだけなので、先に mkdir -p {2} で作ってください。"
      "日本語のデスクトップ環境ではデスクトップのフォルダーが ~/デスクトップ なので、"
      "代わりに ln -s ~/デスクトップ {2} でつないでください"},
     // OneDrive moves the desktop the user sees; orvane keeps to the profile's.
     {Message::kMakeParentFolderWin,
-     "make it first, as orvane makes only its own folder: mkdir {2}; with OneDrive the "
+     "make it first, as orvane makes only its own folder: mkdir {2} ; with OneDrive the "
      "desktop you see is %USERPROFILE%\\OneDrive\\Desktop, but orvane uses {1}",
-     "orvane が作るのは自分のフォルダーだけなので、先に作ってください: mkdir {2}。"
+     "orvane が作るのは自分のフォルダーだけなので、先に mkdir {2} で作ってください。"
      "OneDrive を使っていると、画面のデスクトップは %USERPROFILE%\\OneDrive\\デスクトップ に"
      "移りますが、orvane が使うのは {1} です"},
 

@@ -107,13 +107,14 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "orvane: cannot create the folder " + desktop + "/orvane: the folder " + desktop +
            " is missing\n"
            "  make it first, as orvane makes only its own folder: mkdir -p '" + desktop +
-           "'; on a Japanese desktop, whose desktop folder is ~/デスクトップ, link that one "
-           "instead: ln -s ~/デスクトップ '" + desktop + "'\n",
+           "' ; or on a Japanese desktop, whose desktop folder is ~/デスクトップ, link that one: "
+           "ln -s ~/デスクトップ '" + desktop + "'\n",
        "orvane: フォルダー " + desktop + "/orvane を作れません: フォルダー " + desktop +
            " がありません\n"
-           "  orvane が作るのは自分のフォルダーだけなので、先に作ってください: mkdir -p '" +
-           desktop + "'。日本語のデスクトップ環境ではデスクトップのフォルダーが ~/デスクトップ "
-           "なので、代わりに ln -s ~/デスクトップ '" + desktop + "' でつないでください\n"},
+           "  orvane が作るのは自分のフォルダーだけなので、先に mkdir -p '" + desktop +
+           "' で作ってください。日本語のデスクトップ環境ではデスクトップのフォルダーが "
+           "~/デスクトップ なので、代わりに ln -s ~/デスクトップ '" + desktop +
+           "' でつないでください\n"},
       {"a file where the folder goes", {"MP4"}, a, {{"HOME", blocked()}},
        "orvane: cannot create the folder " + blocked() + "/Desktop/orvane: " + blocked() +
            "/Desktop/orvane is a file, not a folder\n"
