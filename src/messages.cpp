@@ -136,8 +136,8 @@ const Text kTexts[] = {
     {Message::kUpdateEngineWin,
      "update it: yt-dlp.exe -U in its folder, or the latest yt-dlp.exe from "
      "https://github.com/yt-dlp/yt-dlp/releases/latest",
-     "更新してください: その yt-dlp.exe のフォルダーで yt-dlp.exe -U、または "
-     "https://github.com/yt-dlp/yt-dlp/releases/latest の最新の yt-dlp.exe に置き換えてください"},
+     "更新してください: その yt-dlp.exe のフォルダーで yt-dlp.exe -U を実行するか、"
+     "https://github.com/yt-dlp/yt-dlp/releases/latest の最新の yt-dlp.exe に置き換えます"},
 
     {Message::kPressEnter, "press Enter to close this window",
      "Enter キーを押すと、このウィンドウを閉じます"},

@@ -1,16 +1,20 @@
 // Every report on standard error that tells the user what to do next, in
 // English and in Japanese, byte for byte, as the built program writes it
-// (POSIX: the language comes from the locale variables).
+// (POSIX: the language comes from the locale variables); and under a
+// Japanese locale or display language, no English line at all.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
 #include <regex>
+#ifndef _WIN32
+#include <csignal>
 #include <unistd.h>
+#endif
 
 #include "file_system.h"
+#include "messages.h"
 #include "orvane_fixture.h"
 #include "temp_folder.h"
 
@@ -36,6 +40,7 @@ class ReportTest : public OrvaneTest {
   std::string blocked() const { return home_ / "blocked"; }
 };
 
+#ifndef _WIN32
 TEST_F(ReportTest, EachReportInBothLanguages) {
   const std::string L = list();
   const std::string sjis_fix = "iconv -f UTF-8 -t SHIFT_JIS youtube_url.txt > sjis.txt && "
@@ -198,6 +203,7 @@ TEST_F(ReportTest, TheFirstOfTheLocaleVariablesThatIsSetDecides) {
   }
 }
 
+#endif
 namespace {
 
 // What may stand in Latin letters in a Japanese report: the words of a
@@ -205,10 +211,11 @@ namespace {
 // words in quotes and paths; what the user wrote, in 「」; and the names of
 // programs, signals, encodings and files.
 const std::regex kLatinAllowed(
-    "(sudo|iconv|sed|mkdir|ln|pipx|export|mv) [ -~]*|'[^']*'|~?/[^ ']*|"
+    "(sudo|iconv|sed|mkdir|ln|pipx|export|mv) [ -~]*|'[^']*'|\"[^\"]*\"|~?/[^ ']*|"
+    "[A-Z]:\\\\[^ ]*|%USERPROFILE%[^ ]*|yt-dlp\\.exe -U|yt-dlp\\.exe|orvane\\.exe|"
     "\xE3\x80\x8C.*?\xE3\x80\x8D|"
     "orvane|yt-dlp|xdg-open|xdg-utils|youtube_url\\.txt|Debian|Ubuntu|PATH|URL|MP3|MP4|"
-    "SIGINT|SIGTERM|SIGHUP|Ctrl\\+C|Shift_JIS|UTF-8|BOM|https?://[^ ]*|0x[0-9A-F]{2}");
+    "OneDrive|Enter|SIGINT|SIGTERM|SIGHUP|Ctrl\\+C|Ctrl\\+Break|Shift_JIS|UTF-8|BOM|https?://[^ ]*|0x[0-9A-F]{2}");
 
 // Why `line` does not read as Japanese, or "" if it does: it must hold
 // kana or kanji, and no Latin word but those allowed.
@@ -225,23 +232,65 @@ std::string not_japanese(const std::string& line) {
 
 }  // namespace
 
-// Under a Japanese locale every line that a fault leaves on standard error
-// is Japanese, whatever failed: orvane's own check, the system's reason, or
-// a stop.
+// Under a Japanese locale (on Windows, display language) every line that a
+// fault leaves on standard error is Japanese, whatever failed: orvane's own
+// check, the system's reason, or a stop.
 TEST_F(ReportTest, UnderAJapaneseLocaleEveryReportLineIsJapanese) {
+#ifdef _WIN32
+  // The display language is the system's: the suite runs this test again
+  // under a Japanese one.
+  if (system_language() != Language::kJapanese)
+    GTEST_SKIP() << "the display language is not Japanese";
+#endif
   const std::string a = "https://v.example/a\n";
   TempFolder homes;
-  const auto home_with_desktop = [&](const std::string& name, const std::string& desktop_is) {
-    const std::string home = homes / name;
-    create_directory(home);
-    if (desktop_is == "file") {
-      write_file(home + "/Desktop", "not a folder", false);
-    } else if (!desktop_is.empty()) {
-      EXPECT_EQ(symlink(desktop_is.c_str(), (home + "/Desktop").c_str()), 0);
-    }
-    return home;
+  const std::string no_desktop = homes / "none";
+  create_directory(no_desktop);
+  const std::string blocked_home = homes / "blocked";
+  create_directory(blocked_home);
+  create_directory(blocked_home + kPathSeparator + "Desktop");
+  write_file(blocked_home + kPathSeparator + "Desktop" + kPathSeparator + "orvane", "not a folder",
+             false);
+  TempFolder list_is_folder;
+  create_directory(list_is_folder / "youtube_url.txt");
+
+  struct Fault {
+    const char* name;
+    std::optional<std::string> list;  // none: no list at all
+    std::map<std::string, std::optional<std::string>> environment;
+    std::function<void(ProgramRun*)> prepare;
+    std::function<ProgramResult()> own_run;  // instead of a plain run
+    std::vector<std::string> args = {"MP4"};
   };
-  const std::string no_desktop = home_with_desktop("none", "");
+  const auto home = [](const std::string& folder) {
+    return std::map<std::string, std::optional<std::string>>{{"HOME", folder},
+                                                             {"USERPROFILE", folder}};
+  };
+  std::vector<Fault> faults = {
+      {"no argument", a, {}, {}, {}, {}},
+      {"unknown format", a, {}, {}, {}, {"mp3"}},
+      {"no engine", a, {{"PATH", no_desktop}}, {}, {}},
+      {"no list", std::nullopt, {}, {}, {}},
+      {"a list that is a folder", std::nullopt, {},
+       [&](ProgramRun* run) { run->working_folder = list_is_folder.path(); }, {}},
+      {"a list in UTF-8", "https://v.example/あ\n", {}, {}, {}},
+      {"no Desktop", a, home(no_desktop), {}, {}},
+      {"a file where the folder goes", a, home(blocked_home), {}, {}},
+      {"every download failed", "https://v.example/fail1\nhttps://v.example/fail2\n", {}, {},
+       {}},
+      {"an entry refused", "https://v.example/\x1b[2J\n", {}, {}, {}},
+  };
+#ifndef _WIN32
+  const auto home_with_desktop = [&](const std::string& name, const std::string& desktop_is) {
+    const std::string folder = homes / name;
+    create_directory(folder);
+    if (desktop_is == "file") {
+      write_file(folder + "/Desktop", "not a folder", false);
+    } else {
+      EXPECT_EQ(symlink(desktop_is.c_str(), (folder + "/Desktop").c_str()), 0);
+    }
+    return folder;
+  };
   const std::string desktop_file = home_with_desktop("file", "file");
   // A Desktop where nobody may make a folder, root included.
   const std::string locked = home_with_desktop("locked", "/sys");
@@ -250,7 +299,6 @@ TEST_F(ReportTest, UnderAJapaneseLocaleEveryReportLineIsJapanese) {
                     (engine_only / "yt-dlp").c_str()), 0);
   TempFolder not_a_program;
   make_executable(not_a_program / "yt-dlp", "neither a script nor a program\n");
-
   const auto stopped_by = [&](int signal) {
     return [this, signal] {
       write_file(engine_log(), "", false);
@@ -264,28 +312,10 @@ TEST_F(ReportTest, UnderAJapaneseLocaleEveryReportLineIsJapanese) {
       return running.wait();
     };
   };
-  const struct {
-    const char* name;
-    std::optional<std::string> list;  // none: no list at all
-    std::map<std::string, std::optional<std::string>> environment;
-    std::function<void(ProgramRun*)> prepare;
-    std::function<ProgramResult()> own_run;  // instead of a plain run
-    std::vector<std::string> args = {"MP4"};
-  } faults[] = {
-      {"no argument", a, {}, {}, {}, {}},
-      {"unknown format", a, {}, {}, {}, {"mp3"}},
-      {"no engine", a, {{"PATH", no_desktop}}, {}, {}},
+  const std::vector<Fault> posix_faults = {
       {"an engine that cannot start", a, {{"PATH", not_a_program.path()}}, {}, {}},
-      {"no list", std::nullopt, {}, {}, {}},
-      {"a list that is a folder", std::nullopt, {}, [&](ProgramRun*) { create_directory(list()); },
-       {}},
-      {"a list in UTF-8", "https://v.example/あ\n", {}, {}, {}},
-      {"no Desktop", a, {{"HOME", no_desktop}}, {}, {}},
-      {"a Desktop that is a file", a, {{"HOME", desktop_file}}, {}, {}},
-      {"a Desktop nobody may write", a, {{"HOME", locked}}, {}, {}},
-      {"a file where the folder goes", a, {}, [&](ProgramRun*) {
-         write_file(download_folder(), "not a folder", false);
-       }, {}},
+      {"a Desktop that is a file", a, home(desktop_file), {}, {}},
+      {"a Desktop nobody may write", a, home(locked), {}, {}},
       {"no opener", a, {{"PATH", engine_only.path()}}, {}, {}},
       {"standard output closed", a, {}, [](ProgramRun* run) {
          run->output = ProgramRun::Output::kClosed;
@@ -295,17 +325,15 @@ TEST_F(ReportTest, UnderAJapaneseLocaleEveryReportLineIsJapanese) {
          run->output = ProgramRun::Output::kPipeWithoutReader;
          run->ignore_sigpipe = true;
        }, {}},
-      {"every download failed", "https://v.example/fail1\nhttps://v.example/fail2\n", {}, {},
-       {}},
-      {"an entry refused", "https://v.example/\x1b[2J\n", {}, {}, {}},
       {"Ctrl+C", std::nullopt, {}, {}, stopped_by(SIGINT)},
       {"a request to terminate", std::nullopt, {}, {}, stopped_by(SIGTERM)},
       {"the terminal gone", std::nullopt, {}, {}, stopped_by(SIGHUP)},
   };
-  for (const auto& fault : faults) {
+  faults.insert(faults.end(), posix_faults.begin(), posix_faults.end());
+#endif
+  for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.name);
     std::remove(list().c_str());
-    rmdir(list().c_str());
     std::remove(download_folder().c_str());
     if (fault.list)
       write_list(*fault.list);
@@ -324,7 +352,9 @@ TEST_F(ReportTest, UnderAJapaneseLocaleEveryReportLineIsJapanese) {
     EXPECT_FALSE(result.err.empty()) << "no report at all";
     size_t start = 0;
     for (size_t end; (end = result.err.find('\n', start)) != std::string::npos; start = end + 1) {
-      const std::string line = result.err.substr(start, end - start);
+      std::string line = result.err.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
       EXPECT_EQ(not_japanese(line), "") << line;
     }
     EXPECT_EQ(start, result.err.size()) << "a report that does not end its line";

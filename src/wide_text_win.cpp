@@ -56,7 +56,8 @@ std::string system_message(DWORD error, const std::string& path) {
   std::wstring message = length ? std::wstring(buffer, length) : std::wstring();
   LocalFree(buffer);
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
-                              message.back() == L' ' || message.back() == L'.'))
+                              message.back() == L' ' || message.back() == L'.' ||
+                              message.back() == L'\u3002'))  // the Japanese full stop
     message.pop_back();
   if (message.empty())
     return "error " + std::to_string(error);
