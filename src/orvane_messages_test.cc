@@ -8,7 +8,9 @@
 #include <map>
 #include <optional>
 #include <regex>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -17,6 +19,9 @@
 #include "messages.h"
 #include "orvane_fixture.h"
 #include "temp_folder.h"
+#ifdef _WIN32
+#include "wide_text_win.h"
+#endif
 
 namespace {
 
@@ -230,6 +235,18 @@ std::string not_japanese(const std::string& line) {
   return "";
 }
 
+#ifdef _WIN32
+// Redirected, orvane writes in the ANSI code page (932 under a Japanese
+// display language), as this test process reads it.
+std::string from_ansi_code_page(const std::string& bytes) {
+  const int size = static_cast<int>(bytes.size());
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(static_cast<size_t>(
+      MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, text.data(), size)));
+  return narrow(text);
+}
+#endif
+
 }  // namespace
 
 // Under a Japanese locale (on Windows, display language) every line that a
@@ -349,6 +366,9 @@ TEST_F(ReportTest, UnderAJapaneseLocaleEveryReportLineIsJapanese) {
         fault.prepare(&run);
       result = run_program(run);
     }
+#ifdef _WIN32
+    result.err = from_ansi_code_page(result.err);
+#endif
     EXPECT_FALSE(result.err.empty()) << "no report at all";
     size_t start = 0;
     for (size_t end; (end = result.err.find('\n', start)) != std::string::npos; start = end + 1) {
