@@ -131,9 +131,11 @@ Interrupted interruption() {
   }
   switch (event) {
     case CTRL_C_EVENT:
-      return Interrupted(message(Message::kInterruptedCtrlC), static_cast<int>(STATUS_CONTROL_C_EXIT));
+      return Interrupted(message(Message::kInterruptedCtrlC),
+                         static_cast<int>(STATUS_CONTROL_C_EXIT));
     case CTRL_BREAK_EVENT:
-      return Interrupted(message(Message::kInterruptedCtrlBreak), static_cast<int>(STATUS_CONTROL_C_EXIT));
+      return Interrupted(message(Message::kInterruptedCtrlBreak),
+                         static_cast<int>(STATUS_CONTROL_C_EXIT));
     default:
       return Interrupted(message(Message::kInterruptedConsoleClosing),
                          static_cast<int>(STATUS_CONTROL_C_EXIT));

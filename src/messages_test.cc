@@ -51,7 +51,8 @@ TEST(Messages, ArgumentsGoWhereTheirNumbersStand) {
 // mkdir makes exactly that folder, whatever the path holds.
 TEST(Messages, TheMissingDesktopsCommandMakesThatFolderWhenPasted) {
   TempFolder home;
-  for (const std::string name : {"Desktop", "my Desktop", "o'brien", "it's 'quoted'", "$HOME`id`;x"}) {
+  for (const std::string name :
+       {"Desktop", "my Desktop", "o'brien", "it's 'quoted'", "$HOME`id`;x"}) {
     const std::string desktop = home / name;
     const std::string advice = missing_parent("what", desktop + "/orvane").next_step;
     std::smatch command;
