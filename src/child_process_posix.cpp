@@ -17,6 +17,7 @@
 
 #include "descriptor_posix.h"
 #include "interruption_posix.h"
+#include "messages.h"
 #include "process_tree_posix.h"
 
 extern char** environ;
@@ -158,7 +159,7 @@ pid_t start_child(const std::vector<std::string>& argv, char** environment, cons
   std::vector<char*> arguments = c_arguments(argv);
   int report[2];  // the exec's errno, if it fails; its end closes on exec
   if (pipe(report) != 0)
-    throw RunError("cannot start " + argv[0], std::strerror(errno));
+    throw RunError(message(Message::kCannotStart, {argv[0]}), system_error_text(errno));
   fcntl(report[0], F_SETFD, FD_CLOEXEC);
   fcntl(report[1], F_SETFD, FD_CLOEXEC);
   const FileDescriptor read_end(report[0]);
@@ -168,7 +169,7 @@ pid_t start_child(const std::vector<std::string>& argv, char** environment, cons
   if (pid == 0)
     become(argv[0].c_str(), arguments.data(), environment, start, parent, write_end.get());
   if (pid < 0)
-    throw RunError("cannot start " + argv[0], std::strerror(errno));
+    throw RunError(message(Message::kCannotStart, {argv[0]}), system_error_text(errno));
   // Both sides ask, so that the group holds it before either goes on.
   if (start.group >= 0)
     setpgid(pid, start.group == 0 ? pid : start.group);
@@ -182,8 +183,8 @@ pid_t start_child(const std::vector<std::string>& argv, char** environment, cons
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   if (error == E2BIG)
-    throw ArgumentsRefused("cannot start " + argv[0], std::strerror(error));
-  throw StartFailed("cannot start " + argv[0], std::strerror(error), error);
+    throw ArgumentsRefused(message(Message::kCannotStart, {argv[0]}), system_error_text(error));
+  throw StartFailed(message(Message::kCannotStart, {argv[0]}), system_error_text(error), error);
 }
 
 // A process of this program's that leads the engine's process group and
@@ -192,10 +193,10 @@ pid_t start_child(const std::vector<std::string>& argv, char** environment, cons
 // whole group, itself included. Told to leave, it leaves alone.
 class GroupKeeper {
  public:
-  GroupKeeper() {
+  explicit GroupKeeper(const std::string& program) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-      throw RunError("cannot start the engine", std::strerror(errno));
+      throw RunError(message(Message::kCannotStart, {program}), system_error_text(errno));
     line_.reset(ends[0]);
     const FileDescriptor keeper_end(ends[1]);
 #ifdef SO_NOSIGPIPE
@@ -206,7 +207,7 @@ class GroupKeeper {
     if (pid_ == 0)
       keep(keeper_end.get());
     if (pid_ < 0)
-      throw RunError("cannot start the engine", std::strerror(errno));
+      throw RunError(message(Message::kCannotStart, {program}), system_error_text(errno));
     setpgid(pid_, pid_);
   }
   ~GroupKeeper() { release(); }
@@ -314,7 +315,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
     std::vector<char*> environment =
         setup.environment ? c_arguments(*setup.environment) : std::vector<char*>();
     const StopSignalsHeld held;
-    handle_->keeper = std::make_unique<GroupKeeper>();
+    handle_->keeper = std::make_unique<GroupKeeper>(argv[0]);
     start.group = handle_->keeper->group();
     handle_->pid = start_child(argv, setup.environment ? environment.data() : environ, start);
     handle_->running = true;
@@ -382,7 +383,8 @@ ChildProcess::Event ChildProcess::wait_for_input(int fd, OnStop on_stop) {
     pollfd ready[2] = {{wakeup, POLLIN, 0}, {fd, POLLIN, 0}};
     const nfds_t count = (fd >= 0 && stop.signal == 0) ? 2 : 1;
     if (poll(ready, count, timeout_ms) < 0 && errno != EINTR)
-      throw RunError("cannot wait for " + std::to_string(handle_->pid), std::strerror(errno));
+      throw RunError(message(Message::kCannotWaitFor, {std::to_string(handle_->pid)}),
+                     system_error_text(errno));
     clear_wakeups();
     if (count == 2 && ready[1].revents != 0 && recorded_stop().signal == 0)
       return Event::kReadable;
@@ -417,7 +419,7 @@ void start_detached(const std::string& program, const std::vector<std::string>& 
   // child here, and the go-between's status says whether it started.
   const pid_t go_between = fork();
   if (go_between < 0)
-    throw RunError("cannot start " + program, std::strerror(errno));
+    throw RunError(message(Message::kCannotStart, {program}), system_error_text(errno));
   if (go_between == 0) {
     Start start;
     start.new_session = true;
@@ -436,9 +438,9 @@ void start_detached(const std::string& program, const std::vector<std::string>& 
   int status = 0;
   while (waitpid(go_between, &status, 0) < 0) {
     if (errno != EINTR)
-      throw RunError("cannot start " + program, std::strerror(errno));
+      throw RunError(message(Message::kCannotStart, {program}), system_error_text(errno));
   }
   const int error = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
   if (error != 0)
-    throw RunError("cannot start " + program, std::strerror(error));
+    throw RunError(message(Message::kCannotStart, {program}), system_error_text(error));
 }

@@ -7,6 +7,7 @@
 #include "handle_win.h"
 #include "interruption.h"
 #include "interruption_win.h"
+#include "messages.h"
 #include "wide_text_win.h"
 
 namespace {
@@ -138,8 +139,7 @@ bool in_a_job() {
 void tell_without_job(const std::string& program) {
   static bool told = false;
   if (!told)
-    print_error("cannot give " + program + " a job of its own: " + kProgramName +
-                " runs in a job that forbids it, so what it starts may outlive " + kProgramName);
+    print_error(message(Message::kWithoutJob, {program}));
   told = true;
 }
 
@@ -195,7 +195,7 @@ std::wstring environment_block(const std::vector<std::string>& entries) {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup)
     : handle_(new Handle) {
-  const std::string what = "cannot start " + argv[0];
+  const std::string what = message(Message::kCannotStart, {argv[0]});
   try {
     check_arguments(argv);
     std::wstring command_line = widen(windows_command_line(argv));

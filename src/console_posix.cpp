@@ -7,6 +7,7 @@
 #include "descriptor_posix.h"
 #include "error.h"
 #include "file_system.h"
+#include "messages.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool terminal_has_title() {
 void print_line(const std::string& text) {
   const int error = write_all(STDOUT_FILENO, text + kLineEnd);
   if (error != 0)
-    throw RunError("cannot write to standard output", std::strerror(error));
+    throw RunError(message(Message::kCannotWriteOutput), system_error_text(error));
 }
 
 void print_error_detail(const std::string& text) {

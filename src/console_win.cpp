@@ -79,7 +79,7 @@ DWORD write_line(DWORD which, const std::string& text) {
 void print_line(const std::string& text) {
   const DWORD error = write_line(STD_OUTPUT_HANDLE, text);
   if (error != 0)
-    throw RunError("cannot write to standard output", system_message(error));
+    throw RunError(message(Message::kCannotWriteOutput), system_message(error));
 }
 
 void print_error_detail(const std::string& text) { write_line(STD_ERROR_HANDLE, text); }

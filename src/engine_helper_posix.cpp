@@ -8,6 +8,7 @@
 
 #include "engine_helper_code.h"
 #include "interruption.h"
+#include "messages.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ EngineHelper::EngineHelper(const PythonEngine& engine, const std::vector<std::st
     : engine_path_(engine.path), engine_state_(state_of(engine.path)) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-    throw RunError("cannot start the engine helper", std::strerror(errno));
+    throw RunError(message(Message::kCannotStartHelper), system_error_text(errno));
   channel_.reset(ends[0]);
 #ifdef SO_NOSIGPIPE
   const int on = 1;

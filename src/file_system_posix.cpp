@@ -21,7 +21,7 @@
 namespace {
 
 [[noreturn]] void fail(const std::string& what_failed, int error = errno) {
-  throw RunError(what_failed, std::strerror(error));
+  throw RunError(what_failed, system_error_text(error));
 }
 
 std::string larger_than(size_t max_size) {
@@ -31,10 +31,10 @@ std::string larger_than(size_t max_size) {
 }  // namespace
 
 std::string read_file(const std::string& path, size_t max_size, size_t room_percent) {
-  const std::string what = "cannot read " + path;
+  const std::string what = message(Message::kCannotRead, {path});
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0 && errno == ENOENT)
-    throw NotFound(what, std::strerror(errno));
+    throw NotFound(what, system_error_text(errno));
   if (file.get() < 0)
     fail(what);
   struct stat info;
@@ -77,7 +77,7 @@ std::string read_file(const std::string& path, size_t max_size, size_t room_perc
 }
 
 void write_file(const std::string& path, const std::string& bytes, bool append) {
-  const std::string what = "cannot write " + path;
+  const std::string what = message(Message::kCannotWrite, {path});
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
   FileDescriptor file(open(path.c_str(), flags, 0666));
   if (file.get() < 0)
@@ -97,7 +97,9 @@ void create_directory(const std::string& path) {
   const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
   if (error == ENOENT)
     throw missing_parent(what, path);
-  fail(what, error == EEXIST ? ENOTDIR : error);
+  if (error == EEXIST)
+    throw file_in_the_way(what, path);
+  fail(what, error);
 }
 
 std::optional<PathTooLong> too_long_for_working_folder(const std::string&) {
@@ -106,14 +108,14 @@ std::optional<PathTooLong> too_long_for_working_folder(const std::string&) {
 
 void change_directory(const std::string& path) {
   if (chdir(path.c_str()) != 0)
-    fail("cannot enter the folder " + path);
+    fail(message(Message::kCannotEnterFolder, {path}));
 }
 
 std::string current_directory() {
   std::vector<char> buffer(PATH_MAX);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE)
-      fail("cannot tell the working folder");
+      fail(message(Message::kCannotTellWorkingFolder));
     buffer.resize(buffer.size() * 2);
   }
   return buffer.data();

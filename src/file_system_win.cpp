@@ -28,7 +28,7 @@ std::wstring with_backslashes(const std::string& path) {
 }  // namespace
 
 std::string read_file(const std::string& path, size_t max_size, size_t room_percent) {
-  const std::string what = "cannot read " + path;
+  const std::string what = message(Message::kCannotRead, {path});
   // An editor may hold the file open for writing, or to replace it.
   const OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -63,7 +63,7 @@ std::string read_file(const std::string& path, size_t max_size, size_t room_perc
 }
 
 void write_file(const std::string& path, const std::string& bytes, bool append) {
-  const std::string what = "cannot write " + path;
+  const std::string what = message(Message::kCannotWrite, {path});
   const OwnedHandle file(CreateFileW(widen(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
                                      FILE_SHARE_READ, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -87,12 +87,14 @@ void create_directory(const std::string& path) {
       message(Message::kCannotCreateFolder, {with_visible_controls(narrow(wide))});
   if (error == ERROR_PATH_NOT_FOUND)
     throw missing_parent(what, narrow(wide));
+  if (error == ERROR_ALREADY_EXISTS)
+    throw file_in_the_way(what, narrow(wide));
   fail(what, error);
 }
 
 void change_directory(const std::string& path) {
   if (!SetCurrentDirectoryW(widen(path).c_str()))
-    fail("cannot enter the folder " + path);
+    fail(message(Message::kCannotEnterFolder, {path}));
 }
 
 std::optional<PathTooLong> too_long_for_working_folder(const std::string& folder) {
@@ -115,7 +117,7 @@ std::string current_directory() {
   std::wstring buffer(length, L'\0');
   const DWORD written = GetCurrentDirectoryW(length, buffer.data());
   if (written == 0 || written >= length)
-    fail("cannot tell the working folder");
+    fail(message(Message::kCannotTellWorkingFolder));
   buffer.resize(written);
   return narrow(buffer);
 }

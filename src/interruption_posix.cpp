@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "interruption_posix.h"
+#include "messages.h"
 
 namespace {
 
@@ -146,11 +147,11 @@ bool stop_requested() { return g_signal != 0; }
 Interrupted interruption() {
   switch (g_signal) {
     case SIGINT:
-      return Interrupted("interrupted (SIGINT)", 128 + SIGINT);
+      return Interrupted(message(Message::kInterruptedSigint), 128 + SIGINT);
     case SIGHUP:
-      return Interrupted("interrupted: the terminal went away (SIGHUP)", 128 + SIGHUP);
+      return Interrupted(message(Message::kInterruptedSighup), 128 + SIGHUP);
     default:
-      return Interrupted("interrupted: asked to terminate (SIGTERM)", 128 + SIGTERM);
+      return Interrupted(message(Message::kInterruptedSigterm), 128 + SIGTERM);
   }
 }
 

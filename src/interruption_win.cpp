@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "interruption_win.h"
+#include "messages.h"
 
 namespace {
 
@@ -134,11 +135,13 @@ Interrupted interruption() {
   }
   switch (event) {
     case CTRL_C_EVENT:
-      return Interrupted("interrupted (Ctrl+C)", static_cast<int>(STATUS_CONTROL_C_EXIT));
+      return Interrupted(message(Message::kInterruptedCtrlC),
+                         static_cast<int>(STATUS_CONTROL_C_EXIT));
     case CTRL_BREAK_EVENT:
-      return Interrupted("interrupted (Ctrl+Break)", static_cast<int>(STATUS_CONTROL_C_EXIT));
+      return Interrupted(message(Message::kInterruptedCtrlBreak),
+                         static_cast<int>(STATUS_CONTROL_C_EXIT));
     default:
-      return Interrupted("interrupted: the console is closing",
+      return Interrupted(message(Message::kInterruptedConsoleClosing),
                          static_cast<int>(STATUS_CONTROL_C_EXIT));
   }
 }

@@ -7,6 +7,7 @@
 #include "console.h"
 #include "error.h"
 #include "interruption.h"
+#include "messages.h"
 #include "orvane.h"
 #include "own_console.h"
 #include "start_up.h"
@@ -32,9 +33,9 @@ Ending run(int argc, char** argv) {
     if (!failure.next_step.empty())
       print_error_detail("  " + failure.next_step);
   } catch (const std::bad_alloc&) {
-    print_error("cannot go on: out of memory");
+    print_error(message(Message::kCannotGoOn, {message(Message::kOutOfMemory)}));
   } catch (const std::exception& failure) {
-    print_error(std::string("cannot go on: ") + failure.what());
+    print_error(message(Message::kCannotGoOn, {failure.what()}));
   }
   // A failure that came with a stop still ends as the stop does, so that
   // whoever started this program stops too.

@@ -1,5 +1,8 @@
 #include "messages.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "console.h"
 #include "file_system.h"
 
@@ -16,10 +19,11 @@ struct Text {
 const Text kTexts[] = {
     {Message::kUsage,
      "usage: orvane MP3 (audio) or orvane MP4 (video), in the folder that holds youtube_url.txt",
-     "使い方: youtube_url.txt のあるフォルダーで orvane MP3（音声）または orvane MP4（動画）"},
+     "使い方: youtube_url.txt のあるフォルダーで orvane MP3（音声）または orvane MP4（動画）を"
+     "実行してください"},
     {Message::kUnknownFormat,
      "the format name is MP3 or MP4, in capitals, not \"{1}\"",
-     "形式名は大文字の MP3 か MP4 です（指定されたのは「{1}」）"},
+     "フォーマットは大文字の MP3 か MP4 で指定してください（指定されたのは「{1}」です）"},
 
     {Message::kEngineMissing, "cannot find the download engine",
      "ダウンロードエンジンが見つかりません"},
@@ -28,10 +32,10 @@ const Text kTexts[] = {
     {Message::kEngineMissingWhyWin, "yt-dlp.exe is neither beside orvane.exe nor on PATH",
      "yt-dlp.exe が orvane.exe と同じフォルダーにも PATH にもありません"},
     {Message::kEngineInstallPosix,
-     "install it: sudo apt install yt-dlp (Debian, Ubuntu), or pipx install yt-dlp for the "
-     "latest release",
-     "yt-dlp を入れてください: sudo apt install yt-dlp（Debian、Ubuntu）、または最新版を "
-     "pipx install yt-dlp で"},
+     "install it: sudo apt install yt-dlp (Debian, Ubuntu), or for the latest release "
+     "sudo apt install pipx && pipx install yt-dlp",
+     "yt-dlp を入れてください: sudo apt install yt-dlp（Debian、Ubuntu）。最新版は "
+     "sudo apt install pipx && pipx install yt-dlp で入ります"},
     {Message::kEngineInstallWin,
      "download yt-dlp.exe from https://github.com/yt-dlp/yt-dlp/releases/latest and put it "
      "beside orvane.exe",
@@ -94,35 +98,46 @@ const Text kTexts[] = {
     {Message::kCannotCreateFolder, "cannot create the folder {1}",
      "フォルダー {1} を作れません"},
     {Message::kNoParentFolder, "the folder {1} is missing", "フォルダー {1} がありません"},
-    {Message::kMakeParentFolder,
-     "orvane makes only the last folder, orvane: make {1} first (a Japanese desktop's "
-     "デスクトップ is not used)",
-     "orvane が作るのは最後の orvane フォルダーだけです。先に {1} を作ってください"
-     "（日本語のデスクトップ環境の「デスクトップ」フォルダーは使いません）"},
+    {Message::kMakeParentFolderPosix,
+     "make it first, as orvane makes only its own folder: mkdir -p {2} ; or on a "
+     "Japanese desktop, whose desktop folder is ~/デスクトップ, link that one: "
+     "ln -s ~/デスクトップ {2}",
+     "orvane が作るのは自分のフォルダーだけなので、先に mkdir -p {2} で作ってください。"
+     "日本語のデスクトップ環境ではデスクトップのフォルダーが ~/デスクトップ なので、"
+     "代わりに ln -s ~/デスクトップ {2} でつないでください"},
+    // OneDrive moves the desktop the user sees; orvane keeps to the profile's.
+    {Message::kMakeParentFolderWin,
+     "make it first, as orvane makes only its own folder: mkdir {2} ; with OneDrive the "
+     "desktop you see is %USERPROFILE%\\OneDrive\\Desktop, but orvane uses {1}",
+     "orvane が作るのは自分のフォルダーだけなので、先に mkdir {2} で作ってください。"
+     "OneDrive を使っていると、画面のデスクトップは %USERPROFILE%\\OneDrive\\デスクトップ に"
+     "移りますが、orvane が使うのは {1} です"},
 
     {Message::kDownloadsFailed, "{1} of {2} downloads failed:",
      "{2} 件中 {1} 件のダウンロードに失敗しました:"},
     {Message::kFailedEntry, "  line {1}: {2}", "  {1} 行目: {2}"},
     {Message::kAllFailed,
-     "every download failed, most likely because the engine is out of date: {1} is version "
-     "{2}; {3}",
-     "すべてのダウンロードに失敗しました。いちばん多い原因は古い yt-dlp です。{1} の版は "
-     "{2} です。{3}"},
+     "every download failed; if these pages open in a browser, the engine is likely out of "
+     "date: {1} is version {2}; {3}",
+     "すべてのダウンロードに失敗しました。これらのページがブラウザーで開けるなら、yt-dlp が"
+     "古いのかもしれません。{1} のバージョンは {2} です。{3}"},
     {Message::kAllFailedNoVersion,
-     "every download failed, most likely because the engine is out of date: {1}, whose "
-     "version it did not tell; {3}",
-     "すべてのダウンロードに失敗しました。いちばん多い原因は古い yt-dlp です（{1}、"
-     "版はわかりませんでした）。{3}"},
+     "every download failed; if these pages open in a browser, the engine is likely out of "
+     "date: {1}, whose version it did not tell; {3}",
+     "すべてのダウンロードに失敗しました。これらのページがブラウザーで開けるなら、yt-dlp が"
+     "古いのかもしれません（{1} のバージョンはわかりませんでした）。{3}"},
     {Message::kUpdateEnginePosix,
-     "update it: pipx install yt-dlp (later pipx upgrade yt-dlp), with ~/.local/bin first "
-     "on PATH",
-     "更新してください: pipx install yt-dlp（2 回目からは pipx upgrade yt-dlp）、"
-     "~/.local/bin を PATH の先頭に"},
+     "install the latest release: sudo apt install pipx && pipx install yt-dlp (later "
+     "pipx upgrade yt-dlp), then in the same terminal export PATH=\"$HOME/.local/bin:$PATH\" "
+     "and run orvane again",
+     "最新版を入れてください: sudo apt install pipx && pipx install yt-dlp（2 回目からは "
+     "pipx upgrade yt-dlp）。続けて同じ端末で export PATH=\"$HOME/.local/bin:$PATH\" を"
+     "実行してから、orvane をもう一度実行してください"},
     {Message::kUpdateEngineWin,
      "update it: yt-dlp.exe -U in its folder, or the latest yt-dlp.exe from "
      "https://github.com/yt-dlp/yt-dlp/releases/latest",
-     "更新してください: その yt-dlp.exe のフォルダーで yt-dlp.exe -U、または "
-     "https://github.com/yt-dlp/yt-dlp/releases/latest の最新の yt-dlp.exe に置き換え"},
+     "更新してください: その yt-dlp.exe のフォルダーで yt-dlp.exe -U を実行するか、"
+     "https://github.com/yt-dlp/yt-dlp/releases/latest の最新の yt-dlp.exe に置き換えます"},
 
     {Message::kPressEnter, "press Enter to close this window",
      "Enter キーを押すと、このウィンドウを閉じます"},
@@ -157,7 +172,80 @@ const Text kTexts[] = {
     {Message::kNotUtf8, "line {1}, column {2}: byte {3} is not UTF-8",
      "{1} 行目 {2} 文字目: バイト {3} は UTF-8 ではありません"},
     {Message::kLargerThan, "larger than {1}", "{1} より大きいファイルです"},
+    {Message::kInterruptedSigint, "interrupted (SIGINT)", "中断しました（SIGINT）"},
+    {Message::kInterruptedSighup, "interrupted: the terminal went away (SIGHUP)",
+     "中断しました: 端末が閉じられました（SIGHUP）"},
+    {Message::kInterruptedSigterm, "interrupted: asked to terminate (SIGTERM)",
+     "中断しました: 終了を求められました（SIGTERM）"},
+    {Message::kInterruptedCtrlC, "interrupted (Ctrl+C)", "中断しました（Ctrl+C）"},
+    {Message::kInterruptedCtrlBreak, "interrupted (Ctrl+Break)", "中断しました（Ctrl+Break）"},
+    {Message::kInterruptedConsoleClosing, "interrupted: the console is closing",
+     "中断しました: コンソールが閉じられます"},
+    {Message::kCannotWriteOutput, "cannot write to standard output", "標準出力に書き込めません"},
+    {Message::kCannotGoOn, "cannot go on: {1}", "続行できません: {1}"},
+    {Message::kOutOfMemory, "out of memory", "メモリが足りません"},
+    {Message::kCannotStart, "cannot start {1}", "{1} を起動できません"},
+    {Message::kCannotWaitFor, "cannot wait for {1}", "プロセス {1} の終わりを待てません"},
+    {Message::kCannotStartHelper, "cannot start the engine helper",
+     "ダウンロードエンジンの補助プロセスを起動できません"},
+    {Message::kNotOnPath, "it is not on PATH", "PATH にありません"},
+    {Message::kInstallOpener, "install it: sudo apt install xdg-utils (Debian, Ubuntu)",
+     "xdg-utils を入れてください: sudo apt install xdg-utils（Debian、Ubuntu）"},
+    {Message::kCannotEnterFolder, "cannot enter the folder {1}",
+     "フォルダー {1} に移れません"},
+    {Message::kCannotTellWorkingFolder, "cannot tell the working folder",
+     "作業フォルダーがわかりません"},
+    {Message::kCannotWrite, "cannot write {1}", "{1} に書き込めません"},
+    {Message::kCannotShowFolder, "cannot show the folder {1}", "フォルダー {1} を表示できません"},
+    {Message::kCannotLoad, "cannot load {1} from {2}", "{2} から {1} を読み込めません"},
+    {Message::kWithoutJob,
+     "cannot give {1} a job of its own: orvane runs in a job that forbids it, so what it "
+     "starts may outlive orvane",
+     "{1} に専用のジョブを割り当てられません。orvane がそれを禁じるジョブの中で動いている"
+     "ため、{1} が起動したプロセスは orvane の終了後も残ることがあります"},
+    {Message::kFileInTheWay, "{1} is a file, not a folder",
+     "{1} はフォルダーではなく、ファイルです"},
+    {Message::kMoveFileAway, "rename that file or move it elsewhere, then run orvane again",
+     "そのファイルの名前を変えるか別の場所に移してから、orvane をもう一度実行してください"},
 };
+
+// Japanese for the C library's errors that a user can meet here; the rest
+// keep the library's own words.
+const struct {
+  int error;
+  const char* japanese;
+} kSystemErrors[] = {
+    {ENOENT, "そのファイルやフォルダーがありません"},
+    {EACCES, "アクセスが許可されていません"},
+    {EPERM, "その操作は許可されていません"},
+    {ENOTDIR, "パスの途中にフォルダーではないものがあります"},
+    {EISDIR, "ファイルではなく、フォルダーです"},
+    {ENOSPC, "ディスクの空きが足りません"},
+    {EROFS, "読み取り専用のファイルシステムです"},
+    {ELOOP, "シンボリックリンクをたどる回数が多すぎます（循環しているかもしれません）"},
+    {ENAMETOOLONG, "名前が長すぎます"},
+    {EEXIST, "同じ名前のものがすでにあります"},
+    {EIO, "入出力エラーが起きました"},
+    {EMFILE, "このプロセスの開いているファイルが多すぎます"},
+    {ENFILE, "システム全体で開いているファイルが多すぎます"},
+    {EBADF, "ファイル記述子が無効です（閉じられています）"},
+    {EPIPE, "読み手のいないパイプです（読む側が閉じられました）"},
+    {E2BIG, "引数と環境変数が長すぎます"},
+    {ENOEXEC, "実行できる形式のファイルではありません"},
+    {ENOMEM, "メモリが足りません"},
+};
+
+// `path` as a shell takes it as one word: in single quotes on POSIX (each
+// quote in it ended, escaped and reopened), in double quotes on Windows,
+// whose paths hold none.
+std::string quoted_for_shell(const std::string& path) {
+  if (kPathSeparator == '\\')
+    return "\"" + path + "\"";
+  std::string quoted = "'";
+  for (const char c : path)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 // "{N}" replaced by args[N-1]; a "{N}" without an argument stays.
 std::string filled(const char* text, const std::vector<std::string>& args) {
@@ -198,7 +286,22 @@ RunError missing_parent(const std::string& what_failed, const std::string& path)
   const std::string parent = last == std::string::npos ? "." : path.substr(0, last);
   const std::string shown = with_visible_controls(parent);
   return RunError(what_failed, message(Message::kNoParentFolder, {shown}),
-                  message(Message::kMakeParentFolder, {shown}));
+                  message(kMakeParentFolder, {shown, quoted_for_shell(shown)}));
+}
+
+RunError file_in_the_way(const std::string& what_failed, const std::string& path) {
+  return RunError(what_failed, message(Message::kFileInTheWay, {with_visible_controls(path)}),
+                  message(Message::kMoveFileAway));
+}
+
+std::string system_error_text(int error) {
+  if (user_language() == Language::kJapanese) {
+    for (const auto& known : kSystemErrors) {
+      if (known.error == error)
+        return known.japanese;
+    }
+  }
+  return std::strerror(error);
 }
 
 Language language_of_locale(const std::optional<std::string>& lc_all,

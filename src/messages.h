@@ -46,7 +46,9 @@ enum class Message {
   // The download folder {1} cannot be made; its parent {2} is missing.
   kCannotCreateFolder,
   kNoParentFolder,
-  kMakeParentFolder,       // {1}: the parent
+  // What to do about it: {1} the parent, {2} the same as the shell takes it.
+  kMakeParentFolderPosix,
+  kMakeParentFolderWin,
   // The summary after the last entry: {1} of {2} failed, then per entry
   // its line {1} and the entry {2}.
   kDownloadsFailed,
@@ -72,6 +74,30 @@ enum class Message {
   kSaveFromEditorPosix,    // for bytes of no encoding orvane knows
   kNotUtf8,                // {3}: the byte, as 0xNN
   kLargerThan,             // {1}: the limit, as "128 MiB"
+
+  // Stops, failures of the system and of the folder, and what to do.
+  kInterruptedSigint,
+  kInterruptedSighup,
+  kInterruptedSigterm,
+  kInterruptedCtrlC,
+  kInterruptedCtrlBreak,
+  kInterruptedConsoleClosing,
+  kCannotWriteOutput,
+  kCannotGoOn,             // {1}: why
+  kOutOfMemory,
+  kCannotStart,            // {1}: the program
+  kCannotWaitFor,          // {1}: the process id
+  kCannotStartHelper,
+  kNotOnPath,
+  kInstallOpener,
+  kCannotEnterFolder,      // {1}: the folder
+  kCannotTellWorkingFolder,
+  kCannotWrite,            // {1}: the file
+  kCannotShowFolder,       // {1}: the folder
+  kCannotLoad,             // {1}: the function, {2}: the library
+  kWithoutJob,             // {1}: the engine
+  kFileInTheWay,           // {1}: the file where the folder goes
+  kMoveFileAway,           // {1}: the same
   kCount
 };
 
@@ -85,6 +111,7 @@ inline constexpr Message kRemoveBom = Message::kSaveAsShiftJisWin;
 inline constexpr Message kConvertUtf16 = Message::kSaveAsShiftJisWin;
 inline constexpr Message kSaveFromEditor = Message::kSaveAsShiftJisWin;
 inline constexpr Message kUpdateEngine = Message::kUpdateEngineWin;
+inline constexpr Message kMakeParentFolder = Message::kMakeParentFolderWin;
 #else
 inline constexpr Message kEngineMissingWhy = Message::kEngineMissingWhyPosix;
 inline constexpr Message kEngineInstall = Message::kEngineInstallPosix;
@@ -94,6 +121,7 @@ inline constexpr Message kRemoveBom = Message::kRemoveBomPosix;
 inline constexpr Message kConvertUtf16 = Message::kConvertUtf16Posix;
 inline constexpr Message kSaveFromEditor = Message::kSaveFromEditorPosix;
 inline constexpr Message kUpdateEngine = Message::kUpdateEnginePosix;
+inline constexpr Message kMakeParentFolder = Message::kMakeParentFolderPosix;
 #endif
 
 /// The text of `message` in `language`, with `args` put in.
@@ -107,6 +135,15 @@ std::string message(Message message, const std::vector<std::string>& args = {});
 /// because the folder it goes in is missing: that folder, and that only
 /// the last one is made.
 RunError missing_parent(const std::string& what_failed, const std::string& path);
+
+/// The report of the folder `path` that cannot be made (`what_failed`)
+/// because a file of that name is there.
+RunError file_in_the_way(const std::string& what_failed, const std::string& path);
+
+/// The system's reason for the C library error `error` (errno), in the
+/// user's language: in Japanese orvane's own words for the errors a user
+/// meets here, otherwise (and in English) the C library's.
+std::string system_error_text(int error);
 
 /// The POSIX rule: Japanese if the first of LC_ALL, LC_MESSAGES and LANG
 /// that is set and not empty starts with "ja".

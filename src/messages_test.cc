@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
 #include <set>
+
+#include "temp_folder.h"
 
 namespace {
 
@@ -38,4 +44,27 @@ TEST(Messages, ArgumentsGoWhereTheirNumbersStand) {
             "2 of 5 downloads failed:");
   // An argument that looks like a placeholder is taken as it is.
   EXPECT_EQ(message_text(Language::kEnglish, Message::kCannotRead, {"{2}"}), "cannot read {2}");
+}
+
+#ifndef _WIN32
+// The missing Desktop's advice names it as the shell takes it: pasted, its
+// mkdir makes exactly that folder, whatever the path holds.
+TEST(Messages, TheMissingDesktopsCommandMakesThatFolderWhenPasted) {
+  TempFolder home;
+  for (const std::string name :
+       {"Desktop", "my Desktop", "o'brien", "it's 'quoted'", "$HOME`id`;x"}) {
+    const std::string desktop = home / name;
+    const std::string advice = missing_parent("what", desktop + "/orvane").next_step;
+    std::smatch command;
+    ASSERT_TRUE(std::regex_search(advice, command, std::regex("mkdir -p '([^']|'\\\\'')*'")))
+        << advice;
+    EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
+    EXPECT_TRUE(folder_exists(desktop)) << command.str();
+  }
+}
+#endif
+
+TEST(Messages, TheSystemsReasonFallsBackToTheLibrarysOwnWords) {
+  // An error orvane has no words of its own for keeps the C library's.
+  EXPECT_EQ(system_error_text(EDOM), std::strerror(EDOM));
 }

@@ -1,6 +1,7 @@
 #include "open_folder.h"
 
 #include "child_process.h"
+#include "messages.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ FolderOpener find_folder_opener() { return FolderOpener{find_on_path(kOpener)}; 
 
 void open_folder(const std::string& path, const FolderOpener& opener) {
   if (!opener.program)
-    throw RunError(std::string("cannot start ") + kOpener, "it is not on PATH");
+    throw RunError(message(Message::kCannotStart, {kOpener}), message(Message::kNotOnPath),
+                   message(Message::kInstallOpener));
 #ifdef __APPLE__
   start_detached(*opener.program, {"--", path});
 #else

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "error.h"
+#include "messages.h"
 #include "system_library_win.h"
 #include "wide_text_win.h"
 
@@ -40,5 +41,5 @@ void open_folder(const std::string& path, const FolderOpener&) {
   if (SUCCEEDED(com))
     co_uninitialize();
   if (!taken)
-    throw RunError("cannot show the folder " + narrow(full), system_message(error));
+    throw RunError(message(Message::kCannotShowFolder, {narrow(full)}), system_message(error));
 }

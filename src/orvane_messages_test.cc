@@ -1,16 +1,30 @@
 // Every report on standard error that tells the user what to do next, in
 // English and in Japanese, byte for byte, as the built program writes it
-// (POSIX: the language comes from the locale variables).
+// (POSIX: the language comes from the locale variables); and under a
+// Japanese locale or display language, no English line at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <regex>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
+#endif
 
 #include "file_system.h"
+#include "messages.h"
 #include "orvane_fixture.h"
+#include "temp_folder.h"
+#ifdef _WIN32
+#include "wide_text_win.h"
+#endif
 
 namespace {
 
@@ -30,8 +44,11 @@ class ReportTest : public OrvaneTest {
   std::string list() const { return work_ / "youtube_url.txt"; }
   // An empty folder: a home without a Desktop, a PATH without an engine.
   std::string bare() const { return home_ / "bare"; }
+  // A home whose Desktop holds a file where orvane's folder goes.
+  std::string blocked() const { return home_ / "blocked"; }
 };
 
+#ifndef _WIN32
 TEST_F(ReportTest, EachReportInBothLanguages) {
   const std::string L = list();
   const std::string sjis_fix = "iconv -f UTF-8 -t SHIFT_JIS youtube_url.txt > sjis.txt && "
@@ -43,18 +60,19 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "orvane: usage: orvane MP3 (audio) or orvane MP4 (video), in the folder that holds "
        "youtube_url.txt\n",
        "orvane: 使い方: youtube_url.txt のあるフォルダーで orvane MP3（音声）または orvane MP4"
-       "（動画）\n"},
+       "（動画）を実行してください\n"},
       {"unknown format", {"mp4"}, a, {},
        "orvane: the format name is MP3 or MP4, in capitals, not \"mp4\"\n",
-       "orvane: 形式名は大文字の MP3 か MP4 です（指定されたのは「mp4」）\n"},
+       "orvane: フォーマットは大文字の MP3 か MP4 で指定してください（指定されたのは「mp4」"
+       "です）\n"},
       {"no engine", {"MP4"}, a, {{"PATH", bare()}},
        "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside orvane\n"
-       "  install it: sudo apt install yt-dlp (Debian, Ubuntu), or pipx install yt-dlp for the "
-       "latest release\n",
+       "  install it: sudo apt install yt-dlp (Debian, Ubuntu), or for the latest release "
+       "sudo apt install pipx && pipx install yt-dlp\n",
        "orvane: ダウンロードエンジンが見つかりません: yt-dlp が PATH にも orvane と同じ"
        "フォルダーにもありません\n"
-       "  yt-dlp を入れてください: sudo apt install yt-dlp（Debian、Ubuntu）、または最新版を "
-       "pipx install yt-dlp で\n"},
+       "  yt-dlp を入れてください: sudo apt install yt-dlp（Debian、Ubuntu）。最新版は "
+       "sudo apt install pipx && pipx install yt-dlp で入ります\n"},
       {"no list", {"MP4"}, std::nullopt, {},
        "orvane: cannot read " + L + ": there is no such file\n"
        "  make it there, one URL per line, saved as Shift_JIS: for example iconv -f UTF-8 -t "
@@ -115,24 +133,40 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
       {"no Desktop", {"MP4"}, a, {{"HOME", bare()}},
        "orvane: cannot create the folder " + desktop + "/orvane: the folder " + desktop +
            " is missing\n"
-           "  orvane makes only the last folder, orvane: make " + desktop +
-           " first (a Japanese desktop's デスクトップ is not used)\n",
+           "  make it first, as orvane makes only its own folder: mkdir -p '" + desktop +
+           "' ; or on a Japanese desktop, whose desktop folder is ~/デスクトップ, link that one: "
+           "ln -s ~/デスクトップ '" + desktop + "'\n",
        "orvane: フォルダー " + desktop + "/orvane を作れません: フォルダー " + desktop +
            " がありません\n"
-           "  orvane が作るのは最後の orvane フォルダーだけです。先に " + desktop +
-           " を作ってください（日本語のデスクトップ環境の「デスクトップ」フォルダーは使いません）\n"},
+           "  orvane が作るのは自分のフォルダーだけなので、先に mkdir -p '" + desktop +
+           "' で作ってください。日本語のデスクトップ環境ではデスクトップのフォルダーが "
+           "~/デスクトップ なので、代わりに ln -s ~/デスクトップ '" + desktop +
+           "' でつないでください\n"},
+      {"a file where the folder goes", {"MP4"}, a, {{"HOME", blocked()}},
+       "orvane: cannot create the folder " + blocked() + "/Desktop/orvane: " + blocked() +
+           "/Desktop/orvane is a file, not a folder\n"
+           "  rename that file or move it elsewhere, then run orvane again\n",
+       "orvane: フォルダー " + blocked() + "/Desktop/orvane を作れません: " + blocked() +
+           "/Desktop/orvane はフォルダーではなく、ファイルです\n"
+           "  そのファイルの名前を変えるか別の場所に移してから、orvane をもう一度実行してください\n"},
       {"every download failed", {"MP4"}, "https://v.example/fail1\nhttps://v.example/fail2\n",
        {},
        "orvane: 2 of 2 downloads failed:\n  line 1: https://v.example/fail1\n"
        "  line 2: https://v.example/fail2\n"
-       "orvane: every download failed, most likely because the engine is out of date: " +
-           std::string(STAND_IN_DIR) + "/yt-dlp is version 2099.01.01; update it: pipx install "
-           "yt-dlp (later pipx upgrade yt-dlp), with ~/.local/bin first on PATH\n",
+       "orvane: every download failed; if these pages open in a browser, the engine is likely "
+       "out of date: " +
+           std::string(STAND_IN_DIR) + "/yt-dlp is version 2099.01.01; install the latest "
+           "release: sudo apt install pipx && pipx install yt-dlp (later pipx upgrade yt-dlp), "
+           "then in the same terminal export PATH=\"$HOME/.local/bin:$PATH\" and run orvane "
+           "again\n",
        "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: https://v.example/fail1\n"
        "  2 行目: https://v.example/fail2\n"
-       "orvane: すべてのダウンロードに失敗しました。いちばん多い原因は古い yt-dlp です。" +
-           std::string(STAND_IN_DIR) + "/yt-dlp の版は 2099.01.01 です。更新してください: "
-           "pipx install yt-dlp（2 回目からは pipx upgrade yt-dlp）、~/.local/bin を PATH の先頭に\n"},
+       "orvane: すべてのダウンロードに失敗しました。これらのページがブラウザーで開けるなら、"
+       "yt-dlp が古いのかもしれません。" +
+           std::string(STAND_IN_DIR) + "/yt-dlp のバージョンは 2099.01.01 です。最新版を入れて"
+           "ください: sudo apt install pipx && pipx install yt-dlp（2 回目からは pipx upgrade "
+           "yt-dlp）。続けて同じ端末で export PATH=\"$HOME/.local/bin:$PATH\" を実行してから、"
+           "orvane をもう一度実行してください\n"},
       // Refused entries never reached the engine: its age is not to blame.
       {"every entry refused", {"MP4"}, "https://v.example/\x1b[2J\nhttps://v.example/\x07\n", {},
        "orvane: line 1: the entry holds control characters, so it is not downloaded\n"
@@ -145,6 +179,9 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "  2 行目: https://v.example/^G\n"},
   };
   create_directory(bare());
+  create_directory(blocked());
+  create_directory(blocked() + "/Desktop");
+  write_file(blocked() + "/Desktop/orvane", "not a folder", false);
   for (const Case& c : cases) {
     for (const bool japanese : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (japanese ? ", Japanese" : ", English"));
@@ -280,4 +317,176 @@ TEST_F(ReportTest, TheRecipeForANewListFailsWholeOnACharacterShiftJisLacks) {
   shell.working_folder = work_.path();
   EXPECT_NE(run_program(shell).exit_status, 0);
   EXPECT_FALSE(std::ifstream(list()).good());
+}
+#endif
+namespace {
+
+// What may stand in Latin letters in a Japanese report: the words of a
+// command, from the program's name to the next Japanese character; shell
+// words in quotes and paths; what the user wrote, in 「」; and the names of
+// programs, signals, encodings and files.
+const std::regex kLatinAllowed(
+    "(sudo|iconv|sed|mkdir|ln|pipx|export|mv) [ -~]*|'[^']*'|\"[^\"]*\"|~?/[^ ']*|"
+    "[A-Z]:\\\\[^ ]*|%USERPROFILE%[^ ]*|yt-dlp\\.exe -U|yt-dlp\\.exe|orvane\\.exe|"
+    "\xE3\x80\x8C.*?\xE3\x80\x8D|"
+    "orvane|yt-dlp|xdg-open|xdg-utils|youtube_url\\.txt|Debian|Ubuntu|PATH|URL|MP3|MP4|"
+    "OneDrive|Enter|SIGINT|SIGTERM|SIGHUP|Ctrl\\+C|Ctrl\\+Break|Shift_JIS|UTF-8|BOM|https?://[^ ]*|0x[0-9A-F]{2}");
+
+// Why `line` does not read as Japanese, or "" if it does: it must hold
+// kana or kanji, and no Latin word but those allowed.
+std::string not_japanese(const std::string& line) {
+  const std::string rest = std::regex_replace(line, kLatinAllowed, "");
+  // Hiragana, katakana and the common kanji are E3 81 80 to E9 BF BF.
+  if (!std::regex_search(rest, std::regex("[\xE3-\xE9][\x80-\xBF][\x80-\xBF]")))
+    return "no Japanese";
+  std::smatch word;
+  if (std::regex_search(rest, word, std::regex("[A-Za-z]{2,}")))
+    return "English \"" + word.str() + "\"";
+  return "";
+}
+
+#ifdef _WIN32
+// Redirected, orvane writes in the ANSI code page (932 under a Japanese
+// display language), as this test process reads it.
+std::string from_ansi_code_page(const std::string& bytes) {
+  const int size = static_cast<int>(bytes.size());
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(static_cast<size_t>(
+      MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, text.data(), size)));
+  return narrow(text);
+}
+#endif
+
+}  // namespace
+
+// Under a Japanese locale (on Windows, display language) every line that a
+// fault leaves on standard error is Japanese, whatever failed: orvane's own
+// check, the system's reason, or a stop.
+TEST_F(ReportTest, UnderAJapaneseLocaleEveryReportLineIsJapanese) {
+#ifdef _WIN32
+  // The display language is the system's: the suite runs this test again
+  // under a Japanese one.
+  if (system_language() != Language::kJapanese)
+    GTEST_SKIP() << "the display language is not Japanese";
+#endif
+  const std::string a = "https://v.example/a\n";
+  TempFolder homes;
+  const std::string no_desktop = homes / "none";
+  create_directory(no_desktop);
+  const std::string blocked_home = homes / "blocked";
+  create_directory(blocked_home);
+  create_directory(blocked_home + kPathSeparator + "Desktop");
+  write_file(blocked_home + kPathSeparator + "Desktop" + kPathSeparator + "orvane", "not a folder",
+             false);
+  TempFolder list_is_folder;
+  create_directory(list_is_folder / "youtube_url.txt");
+
+  struct Fault {
+    const char* name;
+    std::optional<std::string> list;  // none: no list at all
+    std::map<std::string, std::optional<std::string>> environment;
+    std::function<void(ProgramRun*)> prepare;
+    std::function<ProgramResult()> own_run;  // instead of a plain run
+    std::vector<std::string> args = {"MP4"};
+  };
+  const auto home = [](const std::string& folder) {
+    return std::map<std::string, std::optional<std::string>>{{"HOME", folder},
+                                                             {"USERPROFILE", folder}};
+  };
+  std::vector<Fault> faults = {
+      {"no argument", a, {}, {}, {}, {}},
+      {"unknown format", a, {}, {}, {}, {"mp3"}},
+      {"no engine", a, {{"PATH", no_desktop}}, {}, {}},
+      {"no list", std::nullopt, {}, {}, {}},
+      {"a list that is a folder", std::nullopt, {},
+       [&](ProgramRun* run) { run->working_folder = list_is_folder.path(); }, {}},
+      {"a list in UTF-8", "https://v.example/あ\n", {}, {}, {}},
+      {"no Desktop", a, home(no_desktop), {}, {}},
+      {"a file where the folder goes", a, home(blocked_home), {}, {}},
+      {"every download failed", "https://v.example/fail1\nhttps://v.example/fail2\n", {}, {},
+       {}},
+      {"an entry refused", "https://v.example/\x1b[2J\n", {}, {}, {}},
+  };
+#ifndef _WIN32
+  const auto home_with_desktop = [&](const std::string& name, const std::string& desktop_is) {
+    const std::string folder = homes / name;
+    create_directory(folder);
+    if (desktop_is == "file") {
+      write_file(folder + "/Desktop", "not a folder", false);
+    } else {
+      EXPECT_EQ(symlink(desktop_is.c_str(), (folder + "/Desktop").c_str()), 0);
+    }
+    return folder;
+  };
+  const std::string desktop_file = home_with_desktop("file", "file");
+  // A Desktop where nobody may make a folder, root included.
+  const std::string locked = home_with_desktop("locked", "/sys");
+  TempFolder engine_only;
+  EXPECT_EQ(symlink((std::string(STAND_IN_DIR) + "/yt-dlp").c_str(),
+                    (engine_only / "yt-dlp").c_str()), 0);
+  TempFolder not_a_program;
+  make_executable(not_a_program / "yt-dlp", "neither a script nor a program\n");
+  const auto stopped_by = [&](int signal) {
+    return [this, signal] {
+      write_file(engine_log(), "", false);
+      write_list("https://v.example/sleep\n");
+      ProgramRun run = program({"MP4"});
+      run.environment["LANG"] = "ja_JP.UTF-8";
+      RunningProgram running(run);
+      if (wait_for_engine_log("sleeping") == 0)
+        ADD_FAILURE() << "the engine never slept";
+      kill(-running.pid(), signal);
+      return running.wait();
+    };
+  };
+  const std::vector<Fault> posix_faults = {
+      {"an engine that cannot start", a, {{"PATH", not_a_program.path()}}, {}, {}},
+      {"a Desktop that is a file", a, home(desktop_file), {}, {}},
+      {"a Desktop nobody may write", a, home(locked), {}, {}},
+      {"no opener", a, {{"PATH", engine_only.path()}}, {}, {}},
+      {"standard output closed", a, {}, [](ProgramRun* run) {
+         run->output = ProgramRun::Output::kClosed;
+       }, {}},
+      {"a full disk", a, {}, [](ProgramRun* run) { run->output_path = "/dev/full"; }, {}},
+      {"a reader that went away", a, {}, [](ProgramRun* run) {
+         run->output = ProgramRun::Output::kPipeWithoutReader;
+         run->ignore_sigpipe = true;
+       }, {}},
+      {"Ctrl+C", std::nullopt, {}, {}, stopped_by(SIGINT)},
+      {"a request to terminate", std::nullopt, {}, {}, stopped_by(SIGTERM)},
+      {"the terminal gone", std::nullopt, {}, {}, stopped_by(SIGHUP)},
+  };
+  faults.insert(faults.end(), posix_faults.begin(), posix_faults.end());
+#endif
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    std::remove(list().c_str());
+    std::remove(download_folder().c_str());
+    if (fault.list)
+      write_list(*fault.list);
+    ProgramResult result;
+    if (fault.own_run) {
+      result = fault.own_run();
+    } else {
+      ProgramRun run = program(fault.args);
+      for (const auto& [name, value] : fault.environment)
+        run.environment[name] = value;
+      run.environment["LANG"] = "ja_JP.UTF-8";
+      if (fault.prepare)
+        fault.prepare(&run);
+      result = run_program(run);
+    }
+#ifdef _WIN32
+    result.err = from_ansi_code_page(result.err);
+#endif
+    EXPECT_FALSE(result.err.empty()) << "no report at all";
+    size_t start = 0;
+    for (size_t end; (end = result.err.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string line = result.err.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      EXPECT_EQ(not_japanese(line), "") << line;
+    }
+    EXPECT_EQ(start, result.err.size()) << "a report that does not end its line";
+  }
 }

@@ -253,7 +253,8 @@ TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   const ProgramResult result = run_program(no_opener);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
-  EXPECT_EQ(result.err, "orvane: cannot start xdg-open: it is not on PATH" + nl);
+  EXPECT_EQ(result.err, "orvane: cannot start xdg-open: it is not on PATH" + nl +
+                            "  install it: sudo apt install xdg-utils (Debian, Ubuntu)" + nl);
 }
 
 TEST_F(OrvaneTest, TheOpenerRunsOnItsOwnAndHoldsNoOutput) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "error.h"
+#include "messages.h"
 #include "wide_text_win.h"
 
 namespace {
@@ -28,7 +29,7 @@ FARPROC system_function(const wchar_t* dll, const char* name) {
   const HMODULE module = load_from_system_folder(dll);
   const FARPROC function = module != nullptr ? GetProcAddress(module, name) : nullptr;
   if (function == nullptr)
-    throw RunError("cannot load " + std::string(name) + " from " + narrow(dll),
+    throw RunError(message(Message::kCannotLoad, {name, narrow(dll)}),
                    system_message(GetLastError()));
   return function;
 }

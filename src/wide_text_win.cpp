@@ -42,14 +42,22 @@ std::string system_message(DWORD error, const std::string& path) {
   for (DWORD_PTR& insert : inserts)
     insert = reinterpret_cast<DWORD_PTR>(wide_path.c_str());
   const DWORD how = path.empty() ? FORMAT_MESSAGE_IGNORE_INSERTS : FORMAT_MESSAGE_ARGUMENT_ARRAY;
+  // In the user's display language, as orvane's own texts are; where the
+  // system holds no text in it, in the language the system picks (0).
   wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | how, nullptr, error, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, reinterpret_cast<va_list*>(inserts));
+  DWORD length = 0;
+  for (const DWORD language : {static_cast<DWORD>(GetUserDefaultUILanguage()), DWORD{0}}) {
+    length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | how, nullptr, error,
+        language, reinterpret_cast<wchar_t*>(&buffer), 0, reinterpret_cast<va_list*>(inserts));
+    if (length != 0)
+      break;
+  }
   std::wstring message = length ? std::wstring(buffer, length) : std::wstring();
   LocalFree(buffer);
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
-                              message.back() == L' ' || message.back() == L'.'))
+                              message.back() == L' ' || message.back() == L'.' ||
+                              message.back() == L'\u3002'))  // the Japanese full stop
     message.pop_back();
   if (message.empty())
     return "error " + std::to_string(error);

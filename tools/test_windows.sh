@@ -103,11 +103,13 @@ require_ran console "$status" "$logs/console.xml" "$logs/console.txt"
 perl -ne 's/\e\[K\e\[1C/ /g; s/\e\[[?0-9;]*[a-zA-Z]//g; s/\r//g; print if /^Ctrl\+C at|^20 runs/' \
   "$logs/console.txt" 2>/dev/null || true
 
-# Wine's ANSI code page follows LANG when Wine starts a program: run the
-# code page test again as on Japanese Windows (932).
+# Wine's ANSI code page and display language follow LANG when Wine starts a
+# program: run the code page test again as on Japanese Windows (932), and
+# the reports as a Japanese user sees them.
 status=0
 (cd "$logs" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 300 wine \
-  "$root/build-win/test/orvane_process_tests.exe" --gtest_filter='*AnsiCodePage*' \
+  "$root/build-win/test/orvane_process_tests.exe" \
+  --gtest_filter='*AnsiCodePage*:*UnderAJapaneseLocale*' \
   --gtest_output=xml:code_page.xml >code_page.txt 2>&1 </dev/null) || status=$?
 require_ran "code page 932" "$status" "$logs/code_page.xml" "$logs/code_page.txt"
 
