@@ -375,8 +375,10 @@ TEST_F(EngineStepTest, AnEntryWithControlCharactersNeverReachesTheTerminalThroug
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out.find("\x1b"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("[generic] Extracting URL: " + plain), std::string::npos);
-  const std::string refused = ": the entry holds control characters, so it is not downloaded";
-  EXPECT_EQ(result.err.rfind("orvane: line 1" + refused + nl + "orvane: line 2" + refused + nl, 0),
+  const std::string refused = ": the entry holds control characters, so it is not downloaded; ";
+  EXPECT_EQ(result.err.rfind("orvane: line 1" + refused + "fix line 1 of youtube_url.txt" + nl +
+                                 "orvane: line 2" + refused + "fix line 2 of youtube_url.txt" + nl,
+                             0),
             0u)
       << result.err;
   const std::vector<std::string> calls = engine_log_lines("main");

@@ -127,8 +127,27 @@ const Text kTexts[] = {
     {Message::kPressEnter, "press Enter to close this window",
      "Enter キーを押すと、このウィンドウを閉じます"},
     {Message::kEntryHasControls,
-     "line {1}: the entry holds control characters, so it is not downloaded",
-     "{1} 行目: 制御文字を含むため、ダウンロードしません"},
+     "line {1}: the entry holds control characters, so it is not downloaded; fix line {1} of "
+     "youtube_url.txt",
+     "{1} 行目: 制御文字を含むため、ダウンロードしません。youtube_url.txt の {1} 行目を"
+     "直してください"},
+
+    // The engine step.
+    {Message::kEntryHasNul,
+     "line {1}: the entry holds a NUL byte, so it is not downloaded; fix line {1} of "
+     "youtube_url.txt",
+     "{1} 行目: NUL バイトを含むため、ダウンロードしません。youtube_url.txt の {1} 行目を"
+     "直してください"},
+    {Message::kEntryTooLong,
+     "line {1}: the entry is longer than the system can pass to yt-dlp, so it is not "
+     "downloaded; fix line {1} of youtube_url.txt",
+     "{1} 行目: システムが yt-dlp に渡せる長さを超えるため、ダウンロードしません。"
+     "youtube_url.txt の {1} 行目を直してください"},
+    {Message::kHelperCannotStart,
+     "cannot start the engine helper: {1}; each entry runs as a yt-dlp process of its own",
+     "エンジンの補助プロセスを起動できません: {1}。各項目を yt-dlp のプロセスで実行します"},
+    {Message::kHelperNotReady, "it ended before it was ready",
+     "準備が整う前に終了しました"},
 };
 
 // "{N}" replaced by args[N-1]; a "{N}" without an argument stays.

@@ -61,6 +61,12 @@ enum class Message {
   // An entry with a control character fails without the engine ({1}: its
   // line).
   kEntryHasControls,
+  // The engine step: entries that never reach the engine ({1}: the line),
+  // and a helper that cannot start ({1}: why).
+  kEntryHasNul,
+  kEntryTooLong,
+  kHelperCannotStart,
+  kHelperNotReady,
   kCount
 };
 

@@ -118,12 +118,16 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
            "pipx install yt-dlp（2 回目からは pipx upgrade yt-dlp）、~/.local/bin を PATH の先頭に\n"},
       // Refused entries never reached the engine: its age is not to blame.
       {"every entry refused", {"MP4"}, "https://v.example/\x1b[2J\nhttps://v.example/\x07\n", {},
-       "orvane: line 1: the entry holds control characters, so it is not downloaded\n"
-       "orvane: line 2: the entry holds control characters, so it is not downloaded\n"
+       "orvane: line 1: the entry holds control characters, so it is not downloaded; fix line 1 "
+       "of youtube_url.txt\n"
+       "orvane: line 2: the entry holds control characters, so it is not downloaded; fix line 2 "
+       "of youtube_url.txt\n"
        "orvane: 2 of 2 downloads failed:\n  line 1: https://v.example/^[[2J\n"
        "  line 2: https://v.example/^G\n",
-       "orvane: 1 行目: 制御文字を含むため、ダウンロードしません\n"
-       "orvane: 2 行目: 制御文字を含むため、ダウンロードしません\n"
+       "orvane: 1 行目: 制御文字を含むため、ダウンロードしません。youtube_url.txt の 1 行目を"
+       "直してください\n"
+       "orvane: 2 行目: 制御文字を含むため、ダウンロードしません。youtube_url.txt の 2 行目を"
+       "直してください\n"
        "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: https://v.example/^[[2J\n"
        "  2 行目: https://v.example/^G\n"},
   };
