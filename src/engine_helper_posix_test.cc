@@ -5,6 +5,7 @@
 // hold, hang on a stop, or claim a success the engine did not give.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <sys/stat.h>
@@ -31,7 +32,9 @@ namespace {
 //   version       logs "version VERSION"
 //   stray         writes a false answer on descriptor 3, then fails
 //   die-after     the helper dies at once after its answer
-// The process logs "exit PID" from its exit handler. parse_options and
+// "--version" alone prints yt_dlp.version.__version__, which is VERSION;
+// with ORVANE_TEST_SLOW_VERSION set, importing yt_dlp.version logs
+// "versioning PID" and sleeps. The process logs "exit PID" from its exit handler. parse_options and
 // YoutubeDL stand in for yt-dlp's library interface.
 const char kStandIn[] = R"PY(
 import atexit, os, signal, socket, subprocess, sys, time
@@ -48,6 +51,10 @@ atexit.register(lambda: log("exit %d" % os.getpid()))
 def main(argv=None):
     IN_CLI.value = True
     argv = sys.argv[1:] if argv is None else argv
+    if argv == ["--version"]:
+        from yt_dlp.version import __version__
+        print(__version__)
+        sys.exit(0)
     url = argv[argv.index("--") + 1] if "--" in argv else argv[-1]
     log("main %d %s %s" % (os.getpid(), os.fsencode(os.getcwd()).hex(), os.fsencode(url).hex()))
     if url.startswith("ok"):
@@ -108,6 +115,13 @@ class YoutubeDL:
             return exit_request.code if isinstance(exit_request.code, int) else 1
 )PY";
 
+const char kVersion[] =
+    "import os, time\n"
+    "from . import VERSION as __version__, log\n"
+    "if os.environ.get('ORVANE_TEST_SLOW_VERSION'):\n"
+    "    log('versioning %d' % os.getpid())\n"
+    "    time.sleep(60)\n";
+
 const char kGlobals[] =
     "class Indirect:\n"
     "    def __init__(self, value):\n"
@@ -154,6 +168,7 @@ class EngineStepTest : public OrvaneTest {
     create_directory(engine_ / "yt_dlp");
     write_file(engine_ / "yt_dlp/__init__.py", kStandIn, false);
     write_file(engine_ / "yt_dlp/globals.py", kGlobals, false);
+    write_file(engine_ / "yt_dlp/version.py", kVersion, false);
   }
 
   void use_launcher(Form form) {
@@ -175,6 +190,7 @@ class EngineStepTest : public OrvaneTest {
                   "        z.writestr('yt_dlp/__init__.py',\n"
                   "                   code.replace('VERSION = \"one\"', 'VERSION = %r' % version))\n"
                   "        z.write(os.path.join(package, 'globals.py'), 'yt_dlp/globals.py')\n"
+                  "        z.write(os.path.join(package, 'version.py'), 'yt_dlp/version.py')\n"
                   "os.chmod(path, 0o755)\n",
                   path, engine_ / "yt_dlp", version, main_py};
     build.working_folder = logs_.path();
@@ -390,6 +406,9 @@ TEST_F(EngineStepTest, TheEnginesPathHoldsOnlyFullyQualifiedFolders) {
   create_directory(download_folder());
   const std::string mark = logs_ / "planted ffmpeg ran";
   make_executable(download_folder() + "/ffmpeg", "#!/bin/sh\ntouch '" + mark + "'\n");
+  // A module Python imports at its start, wherever its path lets it.
+  const std::string module_mark = logs_ / "planted module ran";
+  write_file(download_folder() + "/sitecustomize.py", "open('" + module_mark + "', 'w')\n", false);
   for (const auto& f : kForms) {
     SCOPED_TRACE(f.name);
     use_launcher(f.form);
@@ -397,13 +416,101 @@ TEST_F(EngineStepTest, TheEnginesPathHoldsOnlyFullyQualifiedFolders) {
     ProgramRun run = program({"MP4"});
     const std::string kept = engine_.path() + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
     run.environment["PATH"] = ":" + engine_.path() + ":.:" + STAND_IN_DIR + "::/usr/bin:bin:/bin:";
+    // As `export PYTHONPATH=$PYTHONPATH:/x` leaves it when it was not set.
+    run.environment["PYTHONPATH"] = ":/x";
     const ProgramResult result = run_program(run);
 
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_FALSE(file_exists(mark));
+    EXPECT_FALSE(file_exists(module_mark));
     EXPECT_EQ(engine_log_lines("path"), std::vector<std::string>{hex(kept)});
     write_file(engine_log(), "", false);
   }
+}
+
+TEST_F(EngineStepTest, TheVersionIsTheEnginesOwnAndNothingPlantedAnswersIt) {
+  // A pip-style launcher that finds its Python on PATH, a PATH with an empty
+  // entry, and a python3 planted in the download folder.
+  const std::string mark = logs_ / "planted python3 ran";
+  create_directory(download_folder());
+  make_executable(download_folder() + "/python3", "#!/bin/sh\ntouch '" + mark + "'\necho 9999.99.99\n");
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    const std::string launcher = f.form == Form::kHelper ? kLauncher : kOwnLauncher;
+    make_executable(engine_ / "yt-dlp",
+                    "#!/usr/bin/env python3" + launcher.substr(launcher.find('\n')));
+    write_entries({"fail", "fail"});
+    ProgramRun run = program({"MP4"});
+    run.environment["PATH"] = ":" + engine_.path() + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
+    const ProgramResult result = run_program(run);
+
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_FALSE(file_exists(mark));
+    EXPECT_NE(result.err.find("/yt-dlp is version one; "), std::string::npos) << result.err;
+    // The helper tells it without a process of the engine's.
+    const size_t processes = f.form == Form::kHelper ? 1 : 3;
+    EXPECT_EQ(engine_log_lines("exit").size(), processes);
+    write_file(engine_log(), "", false);
+  }
+}
+
+TEST_F(EngineStepTest, AStopWhileTheVersionIsAskedEndsTheRunAtOnce) {
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    write_entries({"fail", "fail"});
+    ProgramRun run = program({"MP4"});
+    run.environment["ORVANE_TEST_SLOW_VERSION"] = "1";
+    RunningProgram running(run);
+    ASSERT_NE(wait_for_engine_log("versioning"), 0);
+    const auto stopped = std::chrono::steady_clock::now();
+    kill(running.pid(), SIGTERM);
+    const ProgramResult result = running.wait(10);
+    const auto took = std::chrono::steady_clock::now() - stopped;
+
+    EXPECT_EQ(result.exit_status, 143);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(result.out, kBanner + header("fail", "MP4") + kFailed + header("fail", "MP4") +
+                              kFailed);
+    EXPECT_EQ(result.err.find("downloads failed"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.left_running.empty());
+    write_file(engine_log(), "", false);
+  }
+}
+
+TEST_F(EngineStepTest, ALauncherReplacedByAZipReleaseDuringTheBatchServesTheZip) {
+  use_launcher(Form::kHelper);
+  // The zip's own yt_dlp is "two"; the launcher's, beside it, is "one".
+  make_zip(logs_ / "next", "two");
+  write_entries({"swap", "version"});
+  ProgramRun run = program({"MP4"});
+  run.environment["ORVANE_TEST_SWAP_FROM"] = logs_ / "next";
+  run.environment["ORVANE_TEST_SWAP_TO"] = engine_ / "yt-dlp";
+  const ProgramResult result = run_program(run);
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(engine_log_lines("version"), std::vector<std::string>{"two"});
+}
+
+TEST_F(EngineStepTest, AHelperThatCannotStartIsReportedOnceAndEachEntryRunsAsAProcess) {
+  // A Python that runs scripts but no -c code, found on PATH by the launcher.
+  make_executable(engine_ / "python3",
+                  "#!/bin/sh\ncase \"$1\" in -c) exit 3;; esac\nexec /usr/bin/python3 \"$@\"\n");
+  make_executable(engine_ / "yt-dlp", std::string("#!/usr/bin/env python3\n") +
+                                          (kLauncher + std::string(kLauncher).find('\n') + 1));
+  write_entries({"ok", "fail", "ok"});
+  const ProgramResult result = run_program(program({"MP4"}));
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("ok", "MP4") + kDone + header("fail", "MP4") + kFailed +
+                            header("ok", "MP4") + kDone + kFinished);
+  EXPECT_EQ(result.err.rfind("orvane: cannot start the engine helper: it ended before it was "
+                             "ready; each entry runs as a yt-dlp process of its own" + nl +
+                                 "orvane: 1 of 3",
+                             0),
+            0u)
+      << result.err;
+  EXPECT_EQ(engine_log_lines("exit").size(), 3u);
 }
 
 TEST(EngineHelperCode, IsTheHelpersSourceByteForByte) {
