@@ -292,19 +292,28 @@ TEST_F(EngineStepTest, AStopEndsTheBatchWhateverTheEngineMakesOfIt) {
 }
 
 TEST_F(EngineStepTest, AnEngineReplacedDuringTheBatchIsTheOneThatRunsNext) {
-  // As yt-dlp -U does it: the new zip is renamed over the old one.
-  make_zip(engine_ / "yt-dlp", "one");
-  make_zip(logs_ / "next", "two");
-  write_entries({"swap", "version"});
-  ProgramRun run = program({"MP4"});
-  run.environment["ORVANE_TEST_SWAP_FROM"] = logs_ / "next";
-  run.environment["ORVANE_TEST_SWAP_TO"] = engine_ / "yt-dlp";
-  const ProgramResult result = run_program(run);
+  // The new zip release is renamed over the old engine, as yt-dlp -U does
+  // it: over a zip release, and over a launcher whose own yt_dlp beside it
+  // is the old one.
+  for (const bool over_launcher : {false, true}) {
+    SCOPED_TRACE(over_launcher ? "over a launcher" : "over a zip release");
+    if (over_launcher)
+      use_launcher(Form::kHelper);
+    else
+      make_zip(engine_ / "yt-dlp", "one");
+    make_zip(logs_ / "next", "two");
+    write_entries({"swap", "version"});
+    ProgramRun run = program({"MP4"});
+    run.environment["ORVANE_TEST_SWAP_FROM"] = logs_ / "next";
+    run.environment["ORVANE_TEST_SWAP_TO"] = engine_ / "yt-dlp";
+    const ProgramResult result = run_program(run);
 
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, kBanner + header("swap", "MP4") + kDone + header("version", "MP4") +
-                            kDone + kFinished);
-  EXPECT_EQ(engine_log_lines("version"), std::vector<std::string>{"two"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("swap", "MP4") + kDone + header("version", "MP4") +
+                              kDone + kFinished);
+    EXPECT_EQ(engine_log_lines("version"), std::vector<std::string>{"two"});
+    write_file(engine_log(), "", false);
+  }
 }
 
 TEST_F(EngineStepTest, OnlyYtDlpsOwnZipMainIsServedByAHelper) {
@@ -476,20 +485,6 @@ TEST_F(EngineStepTest, AStopWhileTheVersionIsAskedEndsTheRunAtOnce) {
     EXPECT_TRUE(result.left_running.empty());
     write_file(engine_log(), "", false);
   }
-}
-
-TEST_F(EngineStepTest, ALauncherReplacedByAZipReleaseDuringTheBatchServesTheZip) {
-  use_launcher(Form::kHelper);
-  // The zip's own yt_dlp is "two"; the launcher's, beside it, is "one".
-  make_zip(logs_ / "next", "two");
-  write_entries({"swap", "version"});
-  ProgramRun run = program({"MP4"});
-  run.environment["ORVANE_TEST_SWAP_FROM"] = logs_ / "next";
-  run.environment["ORVANE_TEST_SWAP_TO"] = engine_ / "yt-dlp";
-  const ProgramResult result = run_program(run);
-
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(engine_log_lines("version"), std::vector<std::string>{"two"});
 }
 
 TEST_F(EngineStepTest, AHelperThatCannotStartIsReportedOnceAndEachEntryRunsAsAProcess) {
