@@ -1,5 +1,8 @@
 #include "child_process.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "file_system.h"
 
 namespace {
@@ -30,21 +33,82 @@ void check_arguments(const std::vector<std::string>& argv) {
     throw ArgumentsRefused(what, "the arguments are longer than the system passes to a program");
 }
 
-std::optional<std::string> find_on_path(const std::string& name) {
-  const std::string file_name = name + kExecutableSuffix;
-  const std::string path = program_search_path();
+std::vector<std::string> search_path_entries(const std::string& value) {
+  std::vector<std::string> entries;
   size_t start = 0;
   for (;;) {
-    const size_t end = path.find(kPathListSeparator, start);
-    if (const std::optional<std::string> folder =
-            search_path_folder(path.substr(start, end - start))) {
+    const size_t end = value.find(kPathListSeparator, start);
+    entries.push_back(value.substr(start, end - start));
+    if (end == std::string::npos)
+      return entries;
+    start = end + 1;
+  }
+}
+
+std::string qualified_search_path(const std::string& value) {
+  std::string kept;
+  for (const std::string& entry : search_path_entries(value)) {
+    if (search_path_folder(entry)) {
+      if (!kept.empty())
+        kept += kPathListSeparator;
+      kept += entry;
+    }
+  }
+  return kept;
+}
+
+std::vector<std::string> child_environment(const std::vector<std::string>& own) {
+#ifdef _WIN32
+  // Windows's names are the same in any case ("Path" is common).
+  const auto named = [](const std::string& entry, const char* name) {
+    const size_t length = std::strlen(name);
+    return entry.size() > length && entry[length] == '=' &&
+           std::equal(name, name + length, entry.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  const char kNoCurrentFolder[] = "NoDefaultCurrentDirectoryInExePath";
+#else
+  const auto named = [](const std::string& entry, const char* name) {
+    const size_t length = std::strlen(name);
+    return entry.compare(0, length, name) == 0 && entry.size() > length && entry[length] == '=';
+  };
+#endif
+  std::vector<std::string> entries;
+  for (const std::string& entry : own) {
+    if (named(entry, "PYTHONINSPECT"))
+      continue;
+#ifdef _WIN32
+    if (named(entry, kNoCurrentFolder))
+      continue;
+#endif
+    bool search_path = false;
+    for (const char* name : {"PATH", "PYTHONPATH"}) {
+      if (named(entry, name)) {
+        const size_t value = std::strlen(name) + 1;
+        entries.push_back(entry.substr(0, value) + qualified_search_path(entry.substr(value)));
+        search_path = true;
+      }
+    }
+    if (!search_path)
+      entries.push_back(entry);
+  }
+#ifdef _WIN32
+  entries.push_back(std::string(kNoCurrentFolder) + "=1");
+#endif
+  return entries;
+}
+
+std::optional<std::string> find_on_path(const std::string& name) {
+  const std::string file_name = name + kExecutableSuffix;
+  for (const std::string& entry : search_path_entries(program_search_path())) {
+    if (const std::optional<std::string> folder = search_path_folder(entry)) {
       if (std::optional<std::string> program = executable_at(join_path(*folder, file_name)))
         return program;
     }
-    if (end == std::string::npos)
-      return std::nullopt;
-    start = end + 1;
   }
+  return std::nullopt;
 }
 
 std::optional<std::string> search_path_folder(std::string entry) {

@@ -19,6 +19,28 @@ std::optional<std::string> find_on_path(const std::string& name);
 /// folder holds downloaded files. Windows allows the entry in quotes.
 std::optional<std::string> search_path_folder(std::string entry);
 
+/// The entries of a search path such as PATH, split at the platform's list
+/// separator, each as it is written.
+std::vector<std::string> search_path_entries(const std::string& value);
+
+/// `value`, a search path such as PATH or PYTHONPATH, with only the entries
+/// that search_path_folder counts, in their order.
+std::string qualified_search_path(const std::string& value);
+
+/// The environment every child of this program gets, as "NAME=value"
+/// entries in UTF-8: `own` (this program's), but PATH and PYTHONPATH keep
+/// only their fully qualified entries, so that neither a program nor a
+/// Python module is ever found in the working folder (the download folder)
+/// or any folder named relative to it; PYTHONINSPECT, which would leave a
+/// Python engine waiting at its prompt, is dropped; and on Windows
+/// NoDefaultCurrentDirectoryInExePath=1 keeps CreateProcess's own look-ups
+/// out of the working folder too.
+std::vector<std::string> child_environment(const std::vector<std::string>& own);
+
+/// This program's own environment, as "NAME=value" entries in UTF-8. The
+/// platform's part of the children's environment.
+std::vector<std::string> own_environment();
+
 /// The program `name` (".exe" added on Windows) beside this program's own
 /// executable, if the system tells where that is and it is there.
 std::optional<std::string> find_beside_this_program(const std::string& name);
@@ -47,16 +69,18 @@ enum class ChildExit {
 
 /// What a child gets besides its arguments.
 struct ChildSetup {
-  /// Its environment, as "NAME=value" entries in UTF-8; none gives it this
-  /// program's own.
-  std::optional<std::vector<std::string>> environment;
+  /// Its standard output goes to a pipe, whose content captured_output()
+  /// gives once it has ended; its standard input and error go to the null
+  /// device. For short answers: what does not fit in a pipe is not waited
+  /// for.
+  bool capture_output = false;
   /// POSIX: a descriptor that reaches it as its descriptor 3, if not -1.
   int pass_fd = -1;
   /// POSIX: its working folder, if not this program's.
   std::string working_folder;
 };
 
-/// A running child process that shares the console (standard input, output
+/// A running child process, with child_environment(), that shares the console (standard input, output
 /// and error) and, unless told otherwise, the working directory. Destroying
 /// it while it runs kills it, so that no child outlives the program.
 class ChildProcess {
@@ -78,16 +102,23 @@ class ChildProcess {
   /// is killed (SIGKILL).
   ChildExit wait();
 
+  /// The same, but a child that has not ended after `deadline_ms` is killed
+  /// and gives kFailure.
+  ChildExit wait(int deadline_ms);
+
+  /// What a child started with capture_output wrote, once it has ended.
+  std::string captured_output();
+
 #ifndef _WIN32
-  enum class Event { kReadable, kEnded, kInterrupted };
+  enum class Event { kReadable, kEnded, kInterrupted, kTimedOut };
   /// What a stop does to the child: kGrace gives it two seconds to end by
   /// itself; kEndAtOnce kills it and all it started at once (a child that
   /// is not doing anything for the user).
   enum class OnStop { kGrace, kEndAtOnce };
   /// Waits like wait() until `fd` has something to read (kReadable), the
-  /// child ends by itself (kEnded), or a stop has been waited out
-  /// (kInterrupted).
-  Event wait_for_input(int fd, OnStop on_stop);
+  /// child ends by itself (kEnded), a stop has been waited out
+  /// (kInterrupted), or `deadline_ms` has passed, if not -1 (kTimedOut).
+  Event wait_for_input(int fd, OnStop on_stop, int deadline_ms = -1);
 
   /// Gives a running child `grace_ms` to end by itself, then kills it and
   /// all it started, and reaps it.

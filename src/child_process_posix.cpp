@@ -35,6 +35,25 @@ constexpr int kGiveUpMs = 3000;
 
 constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
 
+// What is left of a wait of `ms` milliseconds (-1: none), as poll takes it.
+class Deadline {
+ public:
+  explicit Deadline(int ms)
+      : unlimited_(ms < 0),
+        end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms)) {}
+  int left_ms() const {
+    if (unlimited_)
+      return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end_ - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) + 1 : 0;
+  }
+
+ private:
+  bool unlimited_;
+  std::chrono::steady_clock::time_point end_;
+};
+
 #ifdef __linux__
 // Linux passes no argument longer than 32 pages (MAX_ARG_STRLEN), its NUL
 // included.
@@ -87,6 +106,7 @@ struct Start {
   pid_t group = -1;                // the process group it joins; -1: this program's
   bool new_session = false;        // a session of its own (the opener)
   bool null_streams = false;       // standard streams on /dev/null
+  int output_fd = -1;              // its standard output, with input and error on /dev/null
   bool dies_with_this_program = false;
 };
 
@@ -133,10 +153,10 @@ struct StartFailed : RunError {
     else
       dup2(start.pass_fd, 3);
   }
-  if (start.null_streams) {
+  if (start.null_streams || start.output_fd >= 0) {
     const int null = open("/dev/null", O_RDWR);
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-      dup2(null, fd);
+      dup2(fd == STDOUT_FILENO && start.output_fd >= 0 ? start.output_fd : null, fd);
   }
   int error = 0;
   if (start.working_folder != nullptr && chdir(start.working_folder) != 0)
@@ -266,7 +286,22 @@ bool reap_within(pid_t pid, int* status, int ms) {
   }
 }
 
+
+// child_environment() as execve takes it, alive as long as it is.
+struct ChildEnvironment {
+  ChildEnvironment() : entries(child_environment(own_environment())), pointers(c_arguments(entries)) {}
+  std::vector<std::string> entries;
+  std::vector<char*> pointers;
+};
+
 }  // namespace
+
+std::vector<std::string> own_environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    entries.push_back(*entry);
+  return entries;
+}
 
 bool within_system_limits(const std::vector<std::string>& argv) {
 #ifdef __linux__
@@ -299,6 +334,7 @@ struct ChildProcess::Handle {
     suspend_with(0);
     keeper->release();
   }
+  FileDescriptor output;  // the read end of its standard output, if captured
 };
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup)
@@ -312,12 +348,22 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
     if (!setup.working_folder.empty())
       start.working_folder = setup.working_folder.c_str();
     start.dies_with_this_program = true;
-    std::vector<char*> environment =
-        setup.environment ? c_arguments(*setup.environment) : std::vector<char*>();
+    FileDescriptor output_end;
+    if (setup.capture_output) {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0)
+        throw RunError(message(Message::kCannotStart, {argv[0]}), system_error_text(errno));
+      handle_->output.reset(ends[0]);
+      output_end.reset(ends[1]);
+      // What it writes is read only once it has ended, and never waited for.
+      fcntl(ends[0], F_SETFL, O_NONBLOCK);
+      start.output_fd = output_end.get();
+    }
+    ChildEnvironment environment;
     const StopSignalsHeld held;
     handle_->keeper = std::make_unique<GroupKeeper>(argv[0]);
     start.group = handle_->keeper->group();
-    handle_->pid = start_child(argv, setup.environment ? environment.data() : environ, start);
+    handle_->pid = start_child(argv, environment.pointers.data(), start);
     handle_->running = true;
     suspend_with(start.group);
   } catch (...) {
@@ -338,8 +384,9 @@ ChildProcess::~ChildProcess() {
 
 int ChildProcess::pid() const { return handle_->pid; }
 
-ChildProcess::Event ChildProcess::wait_for_input(int fd, OnStop on_stop) {
+ChildProcess::Event ChildProcess::wait_for_input(int fd, OnStop on_stop, int deadline_ms) {
   WaitingForChild waiting;
+  const Deadline deadline(deadline_ms);
   const int wakeup = wakeup_descriptor();
   bool passed_on = false;
   bool killed = false;
@@ -382,6 +429,12 @@ ChildProcess::Event ChildProcess::wait_for_input(int fd, OnStop on_stop) {
     // After a stop only the child's end counts: what it says is moot.
     pollfd ready[2] = {{wakeup, POLLIN, 0}, {fd, POLLIN, 0}};
     const nfds_t count = (fd >= 0 && stop.signal == 0) ? 2 : 1;
+    // A stop is waited out whatever the deadline: the stop's own grace rules.
+    if (stop.signal == 0) {
+      timeout_ms = deadline.left_ms();
+      if (timeout_ms == 0)
+        return Event::kTimedOut;
+    }
     if (poll(ready, count, timeout_ms) < 0 && errno != EINTR)
       throw RunError(message(Message::kCannotWaitFor, {std::to_string(handle_->pid)}),
                      system_error_text(errno));
@@ -391,12 +444,34 @@ ChildProcess::Event ChildProcess::wait_for_input(int fd, OnStop on_stop) {
   }
 }
 
-ChildExit ChildProcess::wait() {
-  if (wait_for_input(-1, OnStop::kGrace) == Event::kInterrupted)
-    return ChildExit::kInterrupted;
+ChildExit ChildProcess::wait() { return wait(-1); }
+
+ChildExit ChildProcess::wait(int deadline_ms) {
+  switch (wait_for_input(-1, OnStop::kGrace, deadline_ms)) {
+    case Event::kInterrupted:
+      return ChildExit::kInterrupted;
+    case Event::kTimedOut:
+      end(0);
+      return ChildExit::kFailure;
+    default:
+      break;
+  }
   const int status = handle_->status;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ChildExit::kSuccess
                                                         : ChildExit::kFailure;
+}
+
+std::string ChildProcess::captured_output() {
+  std::string output;
+  char buffer[4096];
+  ssize_t got;
+  while (handle_->output.get() >= 0 &&
+         ((got = read(handle_->output.get(), buffer, sizeof buffer)) > 0 ||
+          (got < 0 && errno == EINTR))) {
+    if (got > 0)
+      output.append(buffer, static_cast<size_t>(got));
+  }
+  return output;
 }
 
 void ChildProcess::end(int grace_ms) {
@@ -413,6 +488,7 @@ void start_detached(const std::string& program, const std::vector<std::string>& 
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   check_arguments(argv);
+  ChildEnvironment environment;
   // The opener goes to the system's reaper, not to this program.
   adopt_orphans(false);
   // A go-between starts it and ends at once: the opener is then nobody's
@@ -425,7 +501,7 @@ void start_detached(const std::string& program, const std::vector<std::string>& 
     start.new_session = true;
     start.null_streams = true;
     try {
-      start_child(argv, environ, start);
+      start_child(argv, environment.pointers.data(), start);
     } catch (const ArgumentsRefused&) {
       _exit(E2BIG);
     } catch (const StartFailed& failure) {

@@ -146,6 +146,7 @@ void tell_without_job(const std::string& program) {
 }  // namespace
 
 struct ChildProcess::Handle {
+  OwnedHandle output;  // the read end of its standard output, if captured
   OwnedHandle job;
   OwnedHandle process;
   bool running = false;
@@ -191,7 +192,21 @@ std::wstring environment_block(const std::vector<std::string>& entries) {
   return block + L'\0';
 }
 
+// A captured answer waits in the pipe until the child has ended.
+constexpr DWORD kCapturePipeBytes = 64 * 1024;
+
 }  // namespace
+
+std::vector<std::string> own_environment() {
+  std::vector<std::string> entries;
+  wchar_t* const block = GetEnvironmentStringsW();
+  for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0';
+       entry += wcslen(entry) + 1)
+    entries.push_back(narrow(entry));
+  if (block != nullptr)
+    FreeEnvironmentStringsW(block);
+  return entries;
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup)
     : handle_(new Handle) {
@@ -199,9 +214,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
   try {
     check_arguments(argv);
     std::wstring command_line = widen(windows_command_line(argv));
-    std::wstring environment;
-    if (setup.environment)
-      environment = environment_block(*setup.environment);
+    std::wstring environment = environment_block(child_environment(own_environment()));
     // The job ends every process of the engine when its last handle closes,
     // so none outlives this program, however it ends.
     handle_->job.reset(CreateJobObjectW(nullptr, nullptr));
@@ -221,6 +234,24 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
     startup.StartupInfo.hStdInput = standard.input();
     startup.StartupInfo.hStdOutput = standard.output();
     startup.StartupInfo.hStdError = standard.error_output();
+    OwnedHandle null_device;
+    OwnedHandle output_end;
+    if (setup.capture_output) {
+      SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+      HANDLE read_end;
+      HANDLE write_end;
+      null_device.reset(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                    OPEN_EXISTING, 0, nullptr));
+      if (!null_device || !CreatePipe(&read_end, &write_end, &inheritable, kCapturePipeBytes))
+        throw RunError(what, system_message(GetLastError(), argv[0]));
+      handle_->output.reset(read_end);
+      output_end.reset(write_end);
+      SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+      startup.StartupInfo.hStdInput = null_device.get();
+      startup.StartupInfo.hStdOutput = output_end.get();
+      startup.StartupInfo.hStdError = null_device.get();
+    }
     const InheritedHandles inherited(startup.StartupInfo);
     if (inherited.error() != 0)
       throw RunError(what, system_message(inherited.error(), argv[0]));
@@ -244,13 +275,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
       handle_->in_job = false;
       if (startup.lpAttributeList != nullptr)
         flags |= EXTENDED_STARTUPINFO_PRESENT;
-      if (setup.environment)
-        flags |= CREATE_UNICODE_ENVIRONMENT;
+      flags |= CREATE_UNICODE_ENVIRONMENT;
       PROCESS_INFORMATION process = {};
       if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
                           startup.lpAttributeList != nullptr,
                           flags | console_flags | CREATE_SUSPENDED,
-                          setup.environment ? environment.data() : nullptr, nullptr,
+                          environment.data(), nullptr,
                           &startup.StartupInfo, &process))
         return GetLastError();
       handle_->process.reset(process.hProcess);
@@ -300,12 +330,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
 
 ChildProcess::~ChildProcess() { release(handle_); }
 
-ChildExit ChildProcess::wait() {
+ChildExit ChildProcess::wait() { return wait(-1); }
+
+ChildExit ChildProcess::wait(int deadline_ms) {
   const HANDLE process = handle_->process.get();
-  const bool stopped = wait_for_end_or_stop(process);
+  const DWORD deadline = deadline_ms < 0 ? INFINITE : static_cast<DWORD>(deadline_ms);
+  const bool stopped = wait_for_end_or_stop(process, deadline);
   if (stopped && WaitForSingleObject(process, kGraceMs) != WAIT_OBJECT_0)
     end_child(handle_, STATUS_CONTROL_C_EXIT);
   DWORD status = 1;
+  if (handle_->running && WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+    end_child(handle_, 1);  // its deadline passed
   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
     handle_->running = false;
     GetExitCodeProcess(process, &status);
@@ -318,4 +353,19 @@ ChildExit ChildProcess::wait() {
   if (stop_requested())
     return ChildExit::kInterrupted;
   return status == 0 ? ChildExit::kSuccess : ChildExit::kFailure;
+}
+
+std::string ChildProcess::captured_output() {
+  std::string output;
+  DWORD available = 0;
+  while (handle_->output && output.size() < kCapturePipeBytes &&
+         PeekNamedPipe(handle_->output.get(), nullptr, 0, nullptr, &available, nullptr) &&
+         available > 0) {
+    char chunk[4096];
+    DWORD got = 0;
+    if (!ReadFile(handle_->output.get(), chunk, sizeof chunk, &got, nullptr) || got == 0)
+      break;
+    output.append(chunk, got);
+  }
+  return output;
 }

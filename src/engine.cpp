@@ -1,22 +1,36 @@
 #include "engine.h"
 
+#include <algorithm>
+
 #include "console.h"
-#include "file_system.h"
 #include "interruption.h"
+
+Engine::Engine(const std::string& path) : path_(path) {}
+
+Engine::~Engine() = default;
+
+std::optional<EntryRefusal> Engine::refusal(const std::vector<std::string>& args) const {
+  for (const std::string& arg : args) {
+    if (arg.find('\0') != std::string::npos)
+      return EntryRefusal::kNul;
+  }
+  for (const std::string& arg : args) {
+    if (holds_control_characters(arg))
+      return EntryRefusal::kControlCharacters;
+  }
+  std::vector<std::string> argv = {path_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  if (!within_system_limits(argv))
+    return EntryRefusal::kTooLong;
+  return std::nullopt;
+}
 
 ChildExit Engine::download(const std::vector<std::string>& args, const std::string& folder) {
   // A stop that came while the entry was announced starts no engine.
   if (stop_requested())
     return ChildExit::kInterrupted;
-  for (const std::string& arg : args) {
-    if (holds_control_characters(arg))
-      return ChildExit::kFailure;
-  }
-  try {
-    check_arguments(args);
-  } catch (const ArgumentsRefused&) {
+  if (refusal(args))
     return ChildExit::kFailure;
-  }
   const ChildExit exit = serve(args, folder);
   // One rule for every form: an outcome that comes with a stop is the
   // stop's, whatever the engine made of it.
@@ -29,28 +43,31 @@ ChildExit Engine::run_as_process(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {path_};
   argv.insert(argv.end(), args.begin(), args.end());
   try {
-    ChildSetup setup;
-    setup.environment = environment_;
-    ChildProcess engine(argv, setup);
+    ChildProcess engine(argv);
     return engine.wait();
   } catch (const ArgumentsRefused&) {
-    return ChildExit::kFailure;
+    return ChildExit::kFailure;  // macOS tells only when it starts (E2BIG)
   }
 }
 
-std::string qualified_search_path(const std::string& value) {
-  std::string kept;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = value.find(kPathListSeparator, start);
-    const std::string entry = value.substr(start, end - start);
-    if (search_path_folder(entry)) {
-      if (!kept.empty())
-        kept += kPathListSeparator;
-      kept += entry;
-    }
-    if (end == std::string::npos)
-      return kept;
-    start = end + 1;
+std::optional<std::string> Engine::version_from_process() {
+  if (stop_requested())
+    return std::nullopt;
+  try {
+    ChildSetup setup;
+    setup.capture_output = true;
+    ChildProcess engine({path_, "--version"}, setup);
+    if (engine.wait(kVersionDeadlineMs) != ChildExit::kSuccess)
+      return std::nullopt;
+    return first_line_of(engine.captured_output());
+  } catch (const RunError&) {
+    return std::nullopt;
   }
+}
+
+std::optional<std::string> first_line_of(const std::string& output) {
+  const std::string line = output.substr(0, std::min(output.find_first_of("\r\n"), size_t{200}));
+  if (line.empty())
+    return std::nullopt;
+  return line;
 }

@@ -11,34 +11,36 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "child_process.h"
-#include "python_engine.h"
+#include "python_form.h"
 
-class EngineHelper;
+inline constexpr char kEngineName[] = "yt-dlp";
+
+/// How long the engine may take to tell its version.
+inline constexpr int kVersionDeadlineMs = 10000;
 
 /// The engine's full path. On Linux and macOS the first yt-dlp on PATH,
 /// else the one beside this program; on Windows yt-dlp.exe beside this
 /// program first (as CreateProcess itself looks there first), then PATH.
 std::optional<std::string> find_engine();
 
-/// The environment the engine gets, as "NAME=value" entries in UTF-8: this
-/// program's own, but PATH keeps only the folders search_path_folder
-/// counts, so that the engine's own look-ups (ffmpeg) never search the
-/// download folder; on Windows NoDefaultCurrentDirectoryInExePath=1 keeps
-/// them out of the working folder too.
-std::vector<std::string> engine_environment();
+/// Why an entry can never reach the engine, whichever form serves it.
+enum class EntryRefusal {
+  kNul,                // a NUL, which ends a C string
+  kControlCharacters,  // the engine echoes its URL to the terminal
+  kTooLong,            // longer than the system passes to a program
+};
 
-/// `value`, a search path such as PATH, with only the entries that
-/// search_path_folder counts, in their order. engine_environment's rule.
-std::string qualified_search_path(const std::string& value);
+/// The first line of `output` (up to CR or LF), at most 200 bytes; none
+/// if it is empty.
+std::optional<std::string> first_line_of(const std::string& output);
 
-/// Which form serves the engine.
-enum class EngineForm {
-  kUndecided,  // until the first download: a run that downloads nothing starts no Python
-  kHelper,     // one helper process for the batch (Linux and macOS)
-  kProcess,    // a process per entry
+class EngineHelper;
+struct EngineHelperDeleter {
+  void operator()(EngineHelper* helper) const;
 };
 
 /// Runs the engine at a path, one download at a time.
@@ -49,28 +51,48 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// Runs the engine with `args` (what follows its own name) in `folder`,
-  /// the working folder, and waits for it. Arguments that cannot reach it
-  /// whole, or that hold control characters, give kFailure without
-  /// starting it. A stop gives kInterrupted, whatever the engine's own
-  /// outcome, once the engine and all it started have ended; a stop
-  /// requested before the call starts no engine.
+  /// Why the engine's arguments `args` (what follows its own name) can
+  /// never reach it, if they cannot. The one rule: download refuses the
+  /// same, and the batch reports it before the download.
+  std::optional<EntryRefusal> refusal(const std::vector<std::string>& args) const;
+
+  /// Runs the engine with `args` in `folder`, the working folder, and
+  /// waits for it. Arguments it refuses give kFailure without starting it.
+  /// A stop gives kInterrupted, whatever the engine's own outcome, once the
+  /// engine and all it started have ended; a stop requested before the
+  /// call starts no engine.
   ChildExit download(const std::vector<std::string>& args, const std::string& folder);
 
+  /// The engine's version, asked as a download is: of the helper that has
+  /// yt-dlp imported, else from `ENGINE --version` within
+  /// kVersionDeadlineMs. None if it cannot tell, or a stop came.
+  std::optional<std::string> version();
+
  private:
+  struct Undecided {};  // until the first download: a run that downloads nothing starts no Python
+  struct Process {};    // a process per entry
+#ifdef _WIN32
+  using Form = std::variant<Undecided, Process>;
+#else
+  struct Helper {       // one helper process for the batch
+    PythonForm engine;  // what the engine file was when the helper started
+    std::unique_ptr<EngineHelper, EngineHelperDeleter> running;
+  };
+  using Form = std::variant<Undecided, Helper, Process>;
+  /// The helper that serves the engine now, started if need be; none when
+  /// the engine runs as a process, or a stop came.
+  EngineHelper* serving_helper();
+#endif
+
   /// The platform's part of download: the entry as the engine's form
   /// serves it.
   ChildExit serve(const std::vector<std::string>& args, const std::string& folder);
   /// The engine as a process of its own, in this program's working folder.
   ChildExit run_as_process(const std::vector<std::string>& args);
+  std::optional<std::string> version_from_process();
 
   std::string path_;
-  std::vector<std::string> environment_;
-  EngineForm form_ = EngineForm::kUndecided;
-#ifndef _WIN32
-  std::optional<PythonEngine> python_;   // with kHelper
-  std::unique_ptr<EngineHelper> helper_;  // the one serving now, if any
-#endif
+  Form form_;
 };
 
 #endif  // ORVANE_ENGINE_H_

@@ -24,6 +24,9 @@ end:
     helper -> orvane  "started ID" once the request is read whole, before
                       the engine runs; then "done ID STATUS", STATUS being
                       the exit status a yt-dlp process would have had
+    orvane -> helper  "version ID 0"
+    helper -> orvane  "version ID", then one field: yt-dlp's version as
+                      `yt-dlp --version` tells it, empty if it cannot tell
 
 ID is orvane's number for the request. After SIGINT the helper never
 answers again: the engine unwinds as it does on Ctrl+C, and the helper
@@ -112,12 +115,12 @@ def field(data):
 
 
 def read_request(reader):
-    """(ID, fields) of the next request, or None once orvane has gone."""
+    """(kind, ID, fields) of the next request, or None once orvane has gone."""
     line = reader.readline()
     if not line:
         return None
     kind, request_id, count = line.split()
-    if kind != b"download":
+    if kind not in (b"download", b"version"):
         raise ValueError("unknown request")
     fields = []
     for _ in range(int(count)):
@@ -126,7 +129,17 @@ def read_request(reader):
         if len(data) != length + 1:
             return None
         fields.append(os.fsdecode(data[:length]))
-    return request_id, fields
+    return kind, request_id, fields
+
+
+def answer_version(channel, request_id):
+    """The version of the yt_dlp imported, as yt-dlp --version prints it."""
+    try:
+        from yt_dlp.version import __version__  # pylint: disable=import-outside-toplevel
+        version = str(__version__)
+    except Exception:  # pylint: disable=broad-except
+        version = ""
+    channel.sendall(b"version " + request_id + b"\n" + field(version.encode("utf-8", "replace")))
 
 
 def plain_zip_main(path):
@@ -188,7 +201,10 @@ def serve(channel, form, path):
         request = read_request(reader)
         if request is None:
             return
-        request_id, fields = request
+        kind, request_id, fields = request
+        if kind == b"version":
+            answer_version(channel, request_id)
+            continue
         channel.sendall(b"started " + request_id + b"\n")
         status = run_engine(yt_dlp, form, path, fields[0], fields[1:])
         # A stop that comes from here on finds the answer either sent whole

@@ -26,24 +26,25 @@ void append_field(std::string* message, const std::string& field) {
 
 }  // namespace
 
-std::unique_ptr<EngineHelper> EngineHelper::start(const PythonEngine& engine,
-                                                  const std::vector<std::string>& environment) {
-  std::unique_ptr<EngineHelper> helper(new EngineHelper(engine, environment));
+std::unique_ptr<EngineHelper> EngineHelper::start(const PythonForm& engine) {
+  std::unique_ptr<EngineHelper> helper(new EngineHelper(engine));
   std::string line;
-  if (helper->read_line(&line) != Reply::kData || line != "ready" ||
-      helper->read_line(&line) != Reply::kData)
+  Reply reply = helper->read_line(&line);
+  if (reply == Reply::kInterrupted)
     return nullptr;
-  const size_t length = std::strtoul(line.c_str(), nullptr, 10);
-  if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos ||
-      helper->receive(length + 1) != Reply::kData || helper->received_[length] != '\n')
+  if (reply == Reply::kData && line.rfind("unsupported ", 0) == 0)
     return nullptr;
-  helper->package_path_ = helper->received_.substr(0, length);
-  helper->received_.erase(0, length + 1);
+  if (reply == Reply::kData && line == "ready")
+    reply = helper->read_field(&helper->package_path_);
+  if (reply == Reply::kInterrupted)
+    return nullptr;
+  if (reply != Reply::kData || line != "ready")
+    throw RunError(message(Message::kCannotStartHelper), message(Message::kHelperNotReady));
   helper->package_state_ = state_of(helper->package_path_);
   return helper;
 }
 
-EngineHelper::EngineHelper(const PythonEngine& engine, const std::vector<std::string>& environment)
+EngineHelper::EngineHelper(const PythonForm& engine)
     : engine_path_(engine.path), engine_state_(state_of(engine.path)) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -57,10 +58,9 @@ EngineHelper::EngineHelper(const PythonEngine& engine, const std::vector<std::st
   // death shows as the end of the channel.
   const FileDescriptor helper_end(ends[1]);
   ChildSetup setup;
-  setup.environment = environment;
   setup.pass_fd = helper_end.get();
   setup.working_folder = kStartFolder;
-  const char* form = engine.form == PythonEngine::Form::kZip ? "zip" : "launcher";
+  const char* form = engine.form == PythonForm::Form::kZip ? "zip" : "launcher";
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{engine.interpreter, "-c", kEngineHelperCode, form, engine.path},
       setup);
@@ -107,6 +107,7 @@ EngineHelper::Reply EngineHelper::receive(size_t count, ChildProcess::OnStop on_
         case ChildProcess::Event::kInterrupted:
           return Reply::kInterrupted;
         case ChildProcess::Event::kReadable:
+        case ChildProcess::Event::kTimedOut:  // none: no deadline is given
           break;
       }
     }
@@ -129,6 +130,35 @@ EngineHelper::Reply EngineHelper::read_line(std::string* line, ChildProcess::OnS
     received_.erase(0, end + 1);
   }
   return reply;
+}
+
+EngineHelper::Reply EngineHelper::read_field(std::string* field) {
+  std::string line;
+  const Reply reply = read_line(&line);
+  if (reply != Reply::kData)
+    return reply;
+  if (line.empty() || line.size() > 9 || line.find_first_not_of("0123456789") != std::string::npos)
+    return Reply::kGone;
+  const size_t length = std::stoul(line);
+  const Reply data = receive(length + 1);
+  if (data != Reply::kData)
+    return data;
+  if (received_[length] != '\n')
+    return Reply::kGone;
+  *field = received_.substr(0, length);
+  received_.erase(0, length + 1);
+  return Reply::kData;
+}
+
+std::optional<std::string> EngineHelper::version() {
+  const std::string id = std::to_string(++requests_);
+  std::string line;
+  std::string version;
+  if (ended_ || write_all(channel_.get(), "version " + id + " 0\n") != 0 ||
+      read_line(&line) != Reply::kData || line != "version " + id ||
+      read_field(&version) != Reply::kData || version.empty())
+    return std::nullopt;
+  return version;
 }
 
 HelperOutcome EngineHelper::download(const std::vector<std::string>& args,

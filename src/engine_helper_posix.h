@@ -15,7 +15,7 @@
 
 #include "child_process.h"
 #include "descriptor_posix.h"
-#include "python_engine.h"
+#include "python_form.h"
 
 /// What became of a download handed to a helper.
 struct HelperOutcome {
@@ -30,12 +30,12 @@ struct HelperOutcome {
 
 class EngineHelper {
  public:
-  /// Starts a helper for `engine`, with `environment`, and waits until it
-  /// has imported the engine. None if it cannot serve this engine (it then
-  /// ran nothing, and the engine should run as a process of its own), or
-  /// if a stop came meanwhile. Throws RunError if it cannot start.
-  static std::unique_ptr<EngineHelper> start(const PythonEngine& engine,
-                                             const std::vector<std::string>& environment);
+  /// Starts a helper for `engine` and waits until it has imported the
+  /// engine. None if it cannot serve this engine (it then ran nothing, and
+  /// the engine should run as a process of its own), or if a stop came
+  /// meanwhile. Throws RunError if it cannot start, or ends before it is
+  /// ready.
+  static std::unique_ptr<EngineHelper> start(const PythonForm& engine);
   /// Closes the channel and gives the helper a moment to leave on its own,
   /// so that the engine's exit handlers run; then kills it.
   ~EngineHelper();
@@ -50,6 +50,10 @@ class EngineHelper {
   /// `folder`, as the engine process would, and waits for it.
   HelperOutcome download(const std::vector<std::string>& args, const std::string& folder);
 
+  /// The version of the yt_dlp it imported; none if it cannot tell, has
+  /// gone, or a stop came.
+  std::optional<std::string> version();
+
  private:
   /// What identifies a file's content without reading it.
   struct FileState {
@@ -62,7 +66,7 @@ class EngineHelper {
   static bool same(const std::optional<FileState>& a, const std::optional<FileState>& b);
 
   enum class Reply { kData, kGone, kInterrupted };
-  explicit EngineHelper(const PythonEngine& engine, const std::vector<std::string>& environment);
+  explicit EngineHelper(const PythonForm& engine);
   /// Waits until `received_` holds a line, or `count` bytes if not 0. A
   /// stop meanwhile ends the helper as `on_stop` says: at once, unless it
   /// is running an entry.
@@ -71,6 +75,9 @@ class EngineHelper {
   /// The next line (without its end) into `*line`.
   Reply read_line(std::string* line,
                   ChildProcess::OnStop on_stop = ChildProcess::OnStop::kEndAtOnce);
+  /// The next field (its length on a line, then its bytes) into `*field`;
+  /// kGone too if it is not one.
+  Reply read_field(std::string* field);
 
   FileDescriptor channel_;
   std::unique_ptr<ChildProcess> process_;

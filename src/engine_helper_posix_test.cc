@@ -5,6 +5,7 @@
 // hold, hang on a stop, or claim a success the engine did not give.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -38,7 +39,10 @@ namespace {
 //   die-after     the helper dies at once after its answer
 // With ORVANE_TEST_SLOW_IMPORT set, its import logs "importing PID" and
 // sleeps, and drops a KeyboardInterrupt as Python's import machinery may.
-// The process logs "exit PID" from its exit handler. parse_options and
+// "--version" alone prints yt_dlp.version.__version__, which is VERSION;
+// with ORVANE_TEST_SLOW_VERSION set, importing yt_dlp.version logs
+// "versioning PID" and sleeps. The process logs "exit PID" from its exit
+// handler. parse_options and
 // YoutubeDL stand in for yt-dlp's library interface.
 const char kStandIn[] = R"PY(
 import atexit, os, signal, socket, subprocess, sys, time
@@ -62,6 +66,10 @@ if os.environ.get("ORVANE_TEST_SLOW_IMPORT"):
 def main(argv=None):
     IN_CLI.value = True
     argv = sys.argv[1:] if argv is None else argv
+    if argv == ["--version"]:
+        from yt_dlp.version import __version__
+        print(__version__)
+        sys.exit(0)
     url = argv[argv.index("--") + 1] if "--" in argv else argv[-1]
     log("main %d %s %s" % (os.getpid(), os.fsencode(os.getcwd()).hex(), os.fsencode(url).hex()))
     if url.startswith("ok"):
@@ -131,6 +139,13 @@ class YoutubeDL:
             return exit_request.code if isinstance(exit_request.code, int) else 1
 )PY";
 
+const char kVersion[] =
+    "import os, time\n"
+    "from . import VERSION as __version__, log\n"
+    "if os.environ.get('ORVANE_TEST_SLOW_VERSION'):\n"
+    "    log('versioning %d' % os.getpid())\n"
+    "    time.sleep(60)\n";
+
 const char kGlobals[] =
     "class Indirect:\n"
     "    def __init__(self, value):\n"
@@ -177,6 +192,7 @@ class EngineStepTest : public OrvaneTest {
     create_directory(engine_ / "yt_dlp");
     write_file(engine_ / "yt_dlp/__init__.py", kStandIn, false);
     write_file(engine_ / "yt_dlp/globals.py", kGlobals, false);
+    write_file(engine_ / "yt_dlp/version.py", kVersion, false);
   }
 
   void use_launcher(Form form) {
@@ -198,6 +214,7 @@ class EngineStepTest : public OrvaneTest {
                   "        z.writestr('yt_dlp/__init__.py',\n"
                   "                   code.replace('VERSION = \"one\"', 'VERSION = %r' % version))\n"
                   "        z.write(os.path.join(package, 'globals.py'), 'yt_dlp/globals.py')\n"
+                  "        z.write(os.path.join(package, 'version.py'), 'yt_dlp/version.py')\n"
                   "os.chmod(path, 0o755)\n",
                   path, engine_ / "yt_dlp", version, main_py};
     build.working_folder = logs_.path();
@@ -347,19 +364,28 @@ TEST_F(EngineStepTest, NothingTheEngineStartedOutlivesOrvaneKilled) {
 }
 
 TEST_F(EngineStepTest, AnEngineReplacedDuringTheBatchIsTheOneThatRunsNext) {
-  // As yt-dlp -U does it: the new zip is renamed over the old one.
-  make_zip(engine_ / "yt-dlp", "one");
-  make_zip(logs_ / "next", "two");
-  write_entries({"swap", "version"});
-  ProgramRun run = program({"MP4"});
-  run.environment["ORVANE_TEST_SWAP_FROM"] = logs_ / "next";
-  run.environment["ORVANE_TEST_SWAP_TO"] = engine_ / "yt-dlp";
-  const ProgramResult result = run_program(run);
+  // The new zip release is renamed over the old engine, as yt-dlp -U does
+  // it: over a zip release, and over a launcher whose own yt_dlp beside it
+  // is the old one.
+  for (const bool over_launcher : {false, true}) {
+    SCOPED_TRACE(over_launcher ? "over a launcher" : "over a zip release");
+    if (over_launcher)
+      use_launcher(Form::kHelper);
+    else
+      make_zip(engine_ / "yt-dlp", "one");
+    make_zip(logs_ / "next", "two");
+    write_entries({"swap", "version"});
+    ProgramRun run = program({"MP4"});
+    run.environment["ORVANE_TEST_SWAP_FROM"] = logs_ / "next";
+    run.environment["ORVANE_TEST_SWAP_TO"] = engine_ / "yt-dlp";
+    const ProgramResult result = run_program(run);
 
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out, kBanner + header("swap", "MP4") + kDone + header("version", "MP4") +
-                            kDone + kFinished);
-  EXPECT_EQ(engine_log_lines("version"), std::vector<std::string>{"two"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("swap", "MP4") + kDone + header("version", "MP4") +
+                              kDone + kFinished);
+    EXPECT_EQ(engine_log_lines("version"), std::vector<std::string>{"two"});
+    write_file(engine_log(), "", false);
+  }
 }
 
 TEST_F(EngineStepTest, OnlyYtDlpsOwnZipMainIsServedByAHelper) {
@@ -446,8 +472,10 @@ TEST_F(EngineStepTest, AnEntryWithControlCharactersNeverReachesTheTerminalThroug
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out.find("\x1b"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("[generic] Extracting URL: " + plain), std::string::npos);
-  const std::string refused = ": the entry holds control characters, so it is not downloaded";
-  EXPECT_EQ(result.err.rfind("orvane: line 1" + refused + nl + "orvane: line 2" + refused + nl, 0),
+  const std::string refused = ": the entry holds control characters, so it is not downloaded; ";
+  EXPECT_EQ(result.err.rfind("orvane: line 1" + refused + "fix line 1 of youtube_url.txt" + nl +
+                                 "orvane: line 2" + refused + "fix line 2 of youtube_url.txt" + nl,
+                             0),
             0u)
       << result.err;
   const std::vector<std::string> calls = engine_log_lines("main");
@@ -459,6 +487,9 @@ TEST_F(EngineStepTest, TheEnginesPathHoldsOnlyFullyQualifiedFolders) {
   create_directory(download_folder());
   const std::string mark = logs_ / "planted ffmpeg ran";
   make_executable(download_folder() + "/ffmpeg", "#!/bin/sh\ntouch '" + mark + "'\n");
+  // A module Python imports at its start, wherever its path lets it.
+  const std::string module_mark = logs_ / "planted module ran";
+  write_file(download_folder() + "/sitecustomize.py", "open('" + module_mark + "', 'w')\n", false);
   for (const auto& f : kForms) {
     SCOPED_TRACE(f.name);
     use_launcher(f.form);
@@ -466,13 +497,87 @@ TEST_F(EngineStepTest, TheEnginesPathHoldsOnlyFullyQualifiedFolders) {
     ProgramRun run = program({"MP4"});
     const std::string kept = engine_.path() + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
     run.environment["PATH"] = ":" + engine_.path() + ":.:" + STAND_IN_DIR + "::/usr/bin:bin:/bin:";
+    // As `export PYTHONPATH=$PYTHONPATH:/x` leaves it when it was not set.
+    run.environment["PYTHONPATH"] = ":/x";
     const ProgramResult result = run_program(run);
 
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_FALSE(file_exists(mark));
+    EXPECT_FALSE(file_exists(module_mark));
     EXPECT_EQ(engine_log_lines("path"), std::vector<std::string>{hex(kept)});
     write_file(engine_log(), "", false);
   }
+}
+
+TEST_F(EngineStepTest, TheVersionIsTheEnginesOwnAndNothingPlantedAnswersIt) {
+  // A pip-style launcher that finds its Python on PATH, a PATH with an empty
+  // entry, and a python3 planted in the download folder.
+  const std::string mark = logs_ / "planted python3 ran";
+  create_directory(download_folder());
+  make_executable(download_folder() + "/python3", "#!/bin/sh\ntouch '" + mark + "'\necho 9999.99.99\n");
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    const std::string launcher = f.form == Form::kHelper ? kLauncher : kOwnLauncher;
+    make_executable(engine_ / "yt-dlp",
+                    "#!/usr/bin/env python3" + launcher.substr(launcher.find('\n')));
+    write_entries({"fail", "fail"});
+    ProgramRun run = program({"MP4"});
+    run.environment["PATH"] = ":" + engine_.path() + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
+    const ProgramResult result = run_program(run);
+
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_FALSE(file_exists(mark));
+    EXPECT_NE(result.err.find("/yt-dlp is version one; "), std::string::npos) << result.err;
+    // The helper tells it without a process of the engine's.
+    const size_t processes = f.form == Form::kHelper ? 1 : 3;
+    EXPECT_EQ(engine_log_lines("exit").size(), processes);
+    write_file(engine_log(), "", false);
+  }
+}
+
+TEST_F(EngineStepTest, AStopWhileTheVersionIsAskedEndsTheRunAtOnce) {
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    write_entries({"fail", "fail"});
+    ProgramRun run = program({"MP4"});
+    run.environment["ORVANE_TEST_SLOW_VERSION"] = "1";
+    RunningProgram running(run);
+    ASSERT_NE(wait_for_engine_log("versioning"), 0);
+    const auto stopped = std::chrono::steady_clock::now();
+    kill(running.pid(), SIGTERM);
+    const ProgramResult result = running.wait(10);
+    const auto took = std::chrono::steady_clock::now() - stopped;
+
+    EXPECT_EQ(result.exit_status, 143);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(result.out, kBanner + header("fail", "MP4") + kFailed + header("fail", "MP4") +
+                              kFailed);
+    EXPECT_EQ(result.err.find("downloads failed"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.left_running.empty());
+    write_file(engine_log(), "", false);
+  }
+}
+
+TEST_F(EngineStepTest, AHelperThatCannotStartIsReportedOnceAndEachEntryRunsAsAProcess) {
+  // A Python that runs scripts but no -c code, found on PATH by the launcher.
+  make_executable(engine_ / "python3",
+                  "#!/bin/sh\ncase \"$1\" in -c) exit 3;; esac\nexec /usr/bin/python3 \"$@\"\n");
+  make_executable(engine_ / "yt-dlp", std::string("#!/usr/bin/env python3\n") +
+                                          (kLauncher + std::string(kLauncher).find('\n') + 1));
+  write_entries({"ok", "fail", "ok"});
+  const ProgramResult result = run_program(program({"MP4"}));
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("ok", "MP4") + kDone + header("fail", "MP4") + kFailed +
+                            header("ok", "MP4") + kDone + kFinished);
+  EXPECT_EQ(result.err.rfind("orvane: cannot start the engine helper: it ended before it was "
+                             "ready; each entry runs as a yt-dlp process of its own" + nl +
+                                 "orvane: 1 of 3",
+                             0),
+            0u)
+      << result.err;
+  EXPECT_EQ(engine_log_lines("exit").size(), 3u);
 }
 
 TEST(EngineHelperCode, IsTheHelpersSourceByteForByte) {

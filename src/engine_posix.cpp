@@ -1,15 +1,9 @@
 #include "engine.h"
 
+#include "console.h"
 #include "engine_helper_posix.h"
 #include "interruption.h"
-
-extern char** environ;
-
-namespace {
-
-const char kEngineName[] = "yt-dlp";
-
-}  // namespace
+#include "messages.h"
 
 std::optional<std::string> find_engine() {
   if (std::optional<std::string> on_path = find_on_path(kEngineName))
@@ -17,59 +11,71 @@ std::optional<std::string> find_engine() {
   return find_beside_this_program(kEngineName);
 }
 
-std::vector<std::string> engine_environment() {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (text.rfind("PATH=", 0) == 0)
-      entries.push_back("PATH=" + qualified_search_path(text.substr(5)));
-    else
-      entries.push_back(text);
+void EngineHelperDeleter::operator()(EngineHelper* helper) const { delete helper; }
+
+EngineHelper* Engine::serving_helper() {
+  if (Helper* helper = std::get_if<Helper>(&form_)) {
+    // An engine replaced during the batch (yt-dlp -U, a package upgrade, a
+    // launcher replaced by a zip release) is looked at afresh, as is the
+    // file whenever a new helper is to start.
+    if (helper->running && helper->running->engine_replaced())
+      helper->running.reset();
+    if (!helper->running)
+      form_ = Undecided{};
   }
-  return entries;
+  if (std::holds_alternative<Undecided>(form_)) {
+    // Looked at only now: a run that downloads nothing starts no Python.
+    if (std::optional<PythonForm> python = python_form_at(path_))
+      form_ = Helper{*python, nullptr};
+    else
+      form_ = Process{};
+  }
+  Helper* helper = std::get_if<Helper>(&form_);
+  if (helper == nullptr || helper->running)
+    return helper != nullptr ? helper->running.get() : nullptr;
+  if (stop_requested())
+    return nullptr;
+  try {
+    helper->running.reset(EngineHelper::start(helper->engine).release());
+  } catch (const RunError& failure) {
+    // The batch goes on, a process per entry, and says so once.
+    print_error(message(Message::kHelperFallsBack, {failure.what()}));
+    form_ = Process{};
+    return nullptr;
+  }
+  if (!helper->running && !stop_requested())
+    form_ = Process{};  // not an engine a helper can serve
+  return std::holds_alternative<Helper>(form_) ? helper->running.get() : nullptr;
 }
 
-Engine::Engine(const std::string& path) : path_(path), environment_(engine_environment()) {}
-
-Engine::~Engine() = default;
-
 ChildExit Engine::serve(const std::vector<std::string>& args, const std::string& folder) {
-  if (form_ == EngineForm::kUndecided) {
-    // Looked at only now: a run that downloads nothing starts no Python.
-    python_ = python_engine_at(path_);
-    form_ = python_ ? EngineForm::kHelper : EngineForm::kProcess;
-  }
   // A request the helper did not take goes to a fresh one, once.
-  for (int attempt = 0; form_ == EngineForm::kHelper && attempt < 2; ++attempt) {
-    if (stop_requested())
-      return ChildExit::kInterrupted;
-    // An engine replaced during the batch (yt-dlp -U, a package upgrade)
-    // is the one that runs next.
-    if (helper_ && helper_->engine_replaced())
-      helper_.reset();
-    if (!helper_) {
-      try {
-        helper_ = EngineHelper::start(*python_, environment_);
-      } catch (const RunError&) {
-      }
-      if (!helper_) {
-        // Not an engine a helper can serve: from now on it runs as a process.
-        if (!stop_requested())
-          form_ = EngineForm::kProcess;
-        break;
-      }
-    }
-    const HelperOutcome outcome = helper_->download(args, folder);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EngineHelper* const helper = serving_helper();
+    if (helper == nullptr)
+      break;
+    const HelperOutcome outcome = helper->download(args, folder);
     switch (outcome.kind) {
       case HelperOutcome::kDone:
         return outcome.exit;
       case HelperOutcome::kBroken:
-        helper_.reset();
+        std::get<Helper>(form_).running.reset();
         return ChildExit::kFailure;
       case HelperOutcome::kNotServed:
-        helper_.reset();
+        std::get<Helper>(form_).running.reset();
         break;
     }
   }
   return run_as_process(args);
+}
+
+std::optional<std::string> Engine::version() {
+  // The helper that served the batch knows it without a process.
+  if (const Helper* helper = std::get_if<Helper>(&form_)) {
+    if (helper->running && !helper->running->engine_replaced()) {
+      if (std::optional<std::string> told = helper->running->version())
+        return first_line_of(*told);
+    }
+  }
+  return version_from_process();
 }

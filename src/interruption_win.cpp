@@ -106,9 +106,9 @@ bool wait_for_stop(DWORD milliseconds) {
   return stop_requested();
 }
 
-bool wait_for_end_or_stop(HANDLE process) {
+bool wait_for_end_or_stop(HANDLE process, DWORD milliseconds) {
   const HANDLE either[] = {process, stop_recorded()};
-  WaitForMultipleObjects(2, either, FALSE, INFINITE);
+  WaitForMultipleObjects(2, either, FALSE, milliseconds);
   return stop_requested();
 }
 

@@ -32,8 +32,8 @@ bool let_engine_run(HANDLE thread);
 /// Waits up to `milliseconds` for a stop to be recorded; true if one has.
 bool wait_for_stop(DWORD milliseconds);
 
-/// Waits, with no deadline, until `process` ends or a stop is recorded;
-/// true if a stop has been recorded.
-bool wait_for_end_or_stop(HANDLE process);
+/// Waits, up to `milliseconds` (INFINITE: no deadline), until `process`
+/// ends or a stop is recorded; true if a stop has been recorded.
+bool wait_for_end_or_stop(HANDLE process, DWORD milliseconds = INFINITE);
 
 #endif  // ORVANE_INTERRUPTION_WIN_H_

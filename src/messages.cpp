@@ -142,8 +142,11 @@ const Text kTexts[] = {
     {Message::kPressEnter, "press Enter to close this window",
      "Enter キーを押すと、このウィンドウを閉じます"},
     {Message::kEntryHasControls,
-     "line {1}: the entry holds control characters, so it is not downloaded",
-     "{1} 行目: 制御文字を含むため、ダウンロードしません"},
+     "line {1}: the entry holds control characters, so it is not downloaded; fix line {1} of "
+     "youtube_url.txt",
+     "{1} 行目: 制御文字を含むため、ダウンロードしません。youtube_url.txt の {1} 行目を"
+     "直してください"},
+
 
     // Windows: a download folder whose path is too long to work in.
     {Message::kCannotDownloadInto, "cannot download into {1}",
@@ -207,6 +210,22 @@ const Text kTexts[] = {
      "{1} はフォルダーではなく、ファイルです"},
     {Message::kMoveFileAway, "rename that file or move it elsewhere, then run orvane again",
      "そのファイルの名前を変えるか別の場所に移してから、orvane をもう一度実行してください"},
+
+    // The engine step.
+    {Message::kEntryHasNul,
+     "line {1}: the entry holds a NUL byte, so it is not downloaded; fix line {1} of "
+     "youtube_url.txt",
+     "{1} 行目: NUL バイトを含むため、ダウンロードしません。youtube_url.txt の {1} 行目を"
+     "直してください"},
+    {Message::kEntryTooLong,
+     "line {1}: the entry is longer than the system can pass to yt-dlp, so it is not "
+     "downloaded; fix line {1} of youtube_url.txt",
+     "{1} 行目: システムが yt-dlp に渡せる長さを超えるため、ダウンロードしません。"
+     "youtube_url.txt の {1} 行目を直してください"},
+    {Message::kHelperFallsBack, "{1}; each entry runs as a yt-dlp process of its own",
+     "{1}。各項目を yt-dlp のプロセスで実行します"},
+    {Message::kHelperNotReady, "it ended before it was ready",
+     "準備が整う前に終了しました"},
 };
 
 // Japanese for the C library's errors that a user can meet here; the rest

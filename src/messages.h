@@ -98,6 +98,12 @@ enum class Message {
   kWithoutJob,             // {1}: the engine
   kFileInTheWay,           // {1}: the file where the folder goes
   kMoveFileAway,           // {1}: the same
+  // The engine step: entries that never reach the engine ({1}: the line),
+  // and a helper that cannot start ({1}: its report).
+  kEntryHasNul,
+  kEntryTooLong,
+  kHelperFallsBack,
+  kHelperNotReady,
   kCount
 };
 

@@ -11,7 +11,6 @@
 #include "messages.h"
 #include "open_folder.h"
 #include "output_texts.h"
-#include "program_output.h"
 #include "url_list.h"
 
 namespace {
@@ -19,8 +18,6 @@ namespace {
 // The program's own name: fixed here, whatever its executable is called.
 const std::string FileName = kProgramName;
 const char kUrlListFile[] = "youtube_url.txt";
-// How long the engine may take to tell its version.
-const int kVersionDeadlineMs = 10000;
 
 // "~/Desktop" + separator + "orvane", the home folder taken from the
 // environment. Made absolute against the start-up folder, because from the
@@ -97,35 +94,65 @@ void report_failures(const UrlList& list, const std::vector<bool>& failed) {
 // rest refused before it started), the likeliest cause is an engine too
 // old for the sites: the line that says so, with the engine's version,
 // which is asked for only then.
-std::optional<std::string> all_failed_line(const std::string& engine_path,
+std::optional<std::string> all_failed_line(Engine& engine, const std::string& engine_path,
                                            const std::vector<bool>& failed, size_t refused) {
   if (failed.size() - refused < 2 || count_failures(failed) != failed.size())
     return std::nullopt;
-  const std::optional<std::string> version =
-      first_output_line({engine_path, "--version"}, kVersionDeadlineMs);
+  const std::optional<std::string> version = engine.version();
   return message(version ? Message::kAllFailed : Message::kAllFailedNoVersion,
                  {with_visible_controls(engine_path),
                   version ? with_visible_controls(*version) : "",
                   message(kUpdateEngine)});
 }
 
+// The selector the format name picks, "MP3" tested first; none for any
+// other name.
+std::optional<std::string> selector_for(const std::string& format_name) {
+  if (format_name == "MP3")
+    return MP3_FORMAT;
+  if (format_name == "MP4")
+    return MP4_FORMAT;
+  return std::nullopt;
+}
+
+// What follows the engine's name for one download.
+std::vector<std::string> download_arguments(const std::string& selector,
+                                            const std::string& youtube_url) {
+  return {"--ignore-config", "-f", selector, "--", youtube_url};
+}
+
+// The line that tells why entry `line` never reaches the engine, if it
+// does not; the entry is then counted as refused.
+std::optional<std::string> refusal_line(const Engine& engine, const std::string& format_name,
+                                        const std::string& youtube_url, size_t line) {
+  const std::optional<std::string> selector = selector_for(format_name);
+  if (!selector)
+    return std::nullopt;  // the download step ends the run on it
+  const std::optional<EntryRefusal> refusal =
+      engine.refusal(download_arguments(*selector, youtube_url));
+  if (!refusal)
+    return std::nullopt;
+  Message why = Message::kEntryHasControls;
+  if (*refusal == EntryRefusal::kNul)
+    why = Message::kEntryHasNul;
+  else if (*refusal == EntryRefusal::kTooLong)
+    why = Message::kEntryTooLong;
+  return message(why, {std::to_string(line)});
+}
+
 }  // namespace
 
 bool orvane(Engine& engine, const std::string& youtube_url, const std::string& format_name,
             const std::string& dl_fold_pass) {
-  std::string selector;
-  if (format_name == "MP3") {
-    selector = MP3_FORMAT;
-  } else if (format_name == "MP4") {
-    selector = MP4_FORMAT;
-  } else {
+  const std::optional<std::string> selector = selector_for(format_name);
+  if (!selector) {
     print_line(kUnexpectedFormat);
     print_error(message(Message::kUnknownFormat, {with_visible_controls(format_name)}));
     throw EarlyExit{0};
   }
   change_directory(dl_fold_pass);
 
-  switch (engine.download({"--ignore-config", "-f", selector, "--", youtube_url}, dl_fold_pass)) {
+  switch (engine.download(download_arguments(*selector, youtube_url), dl_fold_pass)) {
     case ChildExit::kSuccess:
       print_line(kConverted);
       return true;
@@ -182,15 +209,16 @@ int run_batch(const std::vector<std::string>& args) {
         stop_if_requested();
         title.show(index + 1, youtube_url_list.size());
         print_entry_header(YOUTUBE_URL, FORMAT_NAME);
-        // The engine echoes its URL: such an entry never reaches it, and fails.
-        if (holds_control_characters(YOUTUBE_URL)) {
-          print_error(message(Message::kEntryHasControls, {std::to_string(index + 1)}));
+        // Such an entry never reaches the engine, and fails.
+        if (const std::optional<std::string> why =
+                refusal_line(engine, FORMAT_NAME, YOUTUBE_URL, index + 1)) {
+          print_error(*why);
           ++refused;
         }
         failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
       }
       stop_if_requested();
-      const std::optional<std::string> all_failed = all_failed_line(*engine_path, failed, refused);
+      const std::optional<std::string> all_failed = all_failed_line(engine, *engine_path, failed, refused);
       stop_if_requested();
       report_failures(youtube_url_list, failed);
       if (all_failed)

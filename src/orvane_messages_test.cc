@@ -55,6 +55,7 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
                                "mv sjis.txt youtube_url.txt";
   const std::string desktop = bare() + "/Desktop";
   const std::string a = "https://v.example/a\n";
+  const std::string too_long(200 * 1024, 'a');  // more than Linux passes in one argument
   const Case cases[] = {
       {"no argument", {}, std::nullopt, {},
        "orvane: usage: orvane MP3 (audio) or orvane MP4 (video), in the folder that holds "
@@ -169,14 +170,31 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
            "orvane をもう一度実行してください\n"},
       // Refused entries never reached the engine: its age is not to blame.
       {"every entry refused", {"MP4"}, "https://v.example/\x1b[2J\nhttps://v.example/\x07\n", {},
-       "orvane: line 1: the entry holds control characters, so it is not downloaded\n"
-       "orvane: line 2: the entry holds control characters, so it is not downloaded\n"
+       "orvane: line 1: the entry holds control characters, so it is not downloaded; fix line 1 "
+       "of youtube_url.txt\n"
+       "orvane: line 2: the entry holds control characters, so it is not downloaded; fix line 2 "
+       "of youtube_url.txt\n"
        "orvane: 2 of 2 downloads failed:\n  line 1: https://v.example/^[[2J\n"
        "  line 2: https://v.example/^G\n",
-       "orvane: 1 行目: 制御文字を含むため、ダウンロードしません\n"
-       "orvane: 2 行目: 制御文字を含むため、ダウンロードしません\n"
+       "orvane: 1 行目: 制御文字を含むため、ダウンロードしません。youtube_url.txt の 1 行目を"
+       "直してください\n"
+       "orvane: 2 行目: 制御文字を含むため、ダウンロードしません。youtube_url.txt の 2 行目を"
+       "直してください\n"
        "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: https://v.example/^[[2J\n"
        "  2 行目: https://v.example/^G\n"},
+      // Nor did entries too long to pass: each gets its reason.
+      {"two entries too long", {"MP4"}, too_long + "\n" + too_long + "\n", {},
+       "orvane: line 1: the entry is longer than the system can pass to yt-dlp, so it is not "
+       "downloaded; fix line 1 of youtube_url.txt\n"
+       "orvane: line 2: the entry is longer than the system can pass to yt-dlp, so it is not "
+       "downloaded; fix line 2 of youtube_url.txt\n"
+       "orvane: 2 of 2 downloads failed:\n  line 1: " + too_long + "\n  line 2: " + too_long + "\n",
+       "orvane: 1 行目: システムが yt-dlp に渡せる長さを超えるため、ダウンロードしません。"
+       "youtube_url.txt の 1 行目を直してください\n"
+       "orvane: 2 行目: システムが yt-dlp に渡せる長さを超えるため、ダウンロードしません。"
+       "youtube_url.txt の 2 行目を直してください\n"
+       "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: " + too_long + "\n  2 行目: " +
+           too_long + "\n"},
   };
   create_directory(bare());
   create_directory(blocked());

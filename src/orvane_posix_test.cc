@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -255,6 +256,28 @@ TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
   EXPECT_EQ(result.err, "orvane: cannot start xdg-open: it is not on PATH" + nl +
                             "  install it: sudo apt install xdg-utils (Debian, Ubuntu)" + nl);
+}
+
+TEST_F(OrvaneTest, TheOpenersOwnLookUpsNeverFindWhatTheDownloadFolderHolds) {
+  // xdg-open is a shell script that runs `which` and more from PATH, in the
+  // download folder, where a downloaded `which` may lie.
+  const std::string mark = logs_ / "planted which ran";
+  const std::string opened = logs_ / "opened";
+  create_directory(download_folder());
+  make_executable(download_folder() + "/which", "#!/bin/sh\ntouch '" + mark + "'\n");
+  create_directory(logs_ / "bin");
+  make_executable(logs_ / "bin/xdg-open",
+                  "#!/bin/sh\nwhich sh >/dev/null\necho \"$PATH\" > '" + opened + "'\n");
+  write_list("https://v.example/a\n");
+  ProgramRun run = program({"MP4"});
+  const std::string kept = logs_ / "bin" + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
+  run.environment["PATH"] = ":" + kept;
+  const ProgramResult result = run_program(run);
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_TRUE(wait_until([&] { return !read_or_empty(opened).empty(); }));
+  EXPECT_EQ(read_or_empty(opened), kept + "\n");
+  EXPECT_FALSE(std::ifstream(mark).good());
 }
 
 TEST_F(OrvaneTest, TheOpenerRunsOnItsOwnAndHoldsNoOutput) {

@@ -200,8 +200,10 @@ TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndFailuresAreSummedUpAtTheEn
                             header("https://v.example/ok2", "MP4") + kDone + kFinished);
   // Line numbers are the list's; the entries' control characters are shown
   // visibly, since standard error is often a terminal.
-  const std::string refused = ": the entry holds control characters, so it is not downloaded";
-  EXPECT_EQ(result.err, "orvane: line 4" + refused + nl + "orvane: line 6" + refused + nl +
+  EXPECT_EQ(result.err, "orvane: line 4: the entry holds a NUL byte, so it is not downloaded; "
+                        "fix line 4 of youtube_url.txt" + nl +
+                        "orvane: line 6: the entry holds control characters, so it is not "
+                        "downloaded; fix line 6 of youtube_url.txt" + nl +
                             "orvane: 4 of 7 downloads failed:" + nl +
                             "  line 2: https://v.example/fail" + nl +
                             "  line 3: https://v.example/crash" + nl +

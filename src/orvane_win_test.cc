@@ -474,6 +474,30 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
   }
 }
 
+TEST_F(OrvaneTest, CtrlCWhileTheVersionIsAskedEndsTheRunAtOnce) {
+  // Every download failed: orvane asks the engine its version, and the
+  // engine is slow to tell.
+  const OutlivingConsoleEvents outliving;
+  write_list("https://v.example/fail1\nhttps://v.example/fail2\n");
+  ProgramRun run = program({"MP4"});
+  run.environment["ORVANE_TEST_SLOW_VERSION"] = "1";
+  RunningProgram running(run);
+  ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the version was never asked";
+  const ULONGLONG pressed = GetTickCount64();
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+    GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
+  const ProgramResult result = running.wait();
+  const ULONGLONG took = GetTickCount64() - pressed;
+
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+  EXPECT_LT(took, 1000u);
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/fail1", "MP4") + kFailed +
+                            header("https://v.example/fail2", "MP4") + kFailed);
+  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+  EXPECT_TRUE(engine_log_lines("woke").empty()) << read_or_empty(engine_log());
+  EXPECT_EQ(result.left_running, std::vector<int>{});
+}
+
 TEST_F(OrvaneTest, CtrlCAtAnyMomentStopsTheRunBeforeAnyDownloadEnds) {
   // The event can land before the engine is resumed, while it attaches to
   // the console (before its handler is set, when under Wine it ends with

@@ -4,7 +4,9 @@
 // one record per start: "start <pid>", "program <hex>" (its own name as
 // its command line gives it), "cwd <hex>", one "arg <hex>" per argument,
 // "end"; values are hex so that any byte survives. Then it acts by
-// the last argument, the URL (but "--version" alone prints "2099.01.01"):
+// the last argument, the URL (but "--version" alone prints "2099.01.01";
+// with ORVANE_TEST_SLOW_VERSION set it first logs "sleeping <pid>" and
+// sleeps up to a minute, ended on Windows by a console event with status 1):
 //   holds "instant"  exits with status 0 at once (for benchmarks)
 //   holds "fail"     exits with status 1
 //   holds "crash"    aborts (dies by a signal on POSIX)
@@ -97,6 +99,15 @@ int main(int argc, char** argv) {
   log(record + "end");
 
   if (args.size() == 2 && args[1] == "--version") {
+    if (environment_variable("ORVANE_TEST_SLOW_VERSION")) {
+#ifdef _WIN32
+      g_status_on_console_event = 1;
+      SetConsoleCtrlHandler(end_on_console_event, TRUE);
+#endif
+      log("sleeping " + pid);
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      log("woke " + pid);
+    }
     std::fputs("2099.01.01\n", stdout);
     return 0;
   }

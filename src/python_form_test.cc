@@ -1,4 +1,4 @@
-#include "python_engine.h"
+#include "python_form.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ const char kNewerPipLauncher[] =
 
 }  // namespace
 
-TEST(PythonEngine, OnlyYtDlpsOwnFormsAreServedByAHelper) {
-  using Form = PythonEngine::Form;
+TEST(PythonForm, OnlyYtDlpsOwnFormsAreServedByAHelper) {
+  using Form = PythonForm::Form;
   const std::string zip = std::string("#!/usr/bin/env python3\nPK\x03\x04", 27) + "rest";
   const struct {
     std::string head;
@@ -66,8 +66,8 @@ TEST(PythonEngine, OnlyYtDlpsOwnFormsAreServedByAHelper) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.head.substr(0, 40)));
-    const std::optional<PythonEngine> engine =
-        python_engine_from(c.head, "/opt/yt-dlp", find_in_usr_bin);
+    const std::optional<PythonForm> engine =
+        python_form_from(c.head, "/opt/yt-dlp", find_in_usr_bin);
     ASSERT_EQ(engine.has_value(), c.form.has_value());
     if (engine) {
       EXPECT_EQ(engine->form, *c.form);

@@ -1,4 +1,4 @@
-#include "python_engine.h"
+#include "python_form.h"
 
 #include <algorithm>
 #include <fstream>
@@ -54,7 +54,7 @@ bool is_launcher(std::string_view body) {
 
 }  // namespace
 
-std::optional<PythonEngine> python_engine_from(
+std::optional<PythonForm> python_form_from(
     std::string_view head, const std::string& path,
     std::optional<std::string> (*find_program)(const std::string& name)) {
   if (head.substr(0, 2) != "#!")
@@ -88,19 +88,19 @@ std::optional<PythonEngine> python_engine_from(
 
   const std::string_view body = head.substr(line_end + 1);
   if (body.substr(0, 4) == std::string_view("PK\x03\x04", 4))
-    return PythonEngine{PythonEngine::Form::kZip, interpreter, path};
+    return PythonForm{PythonForm::Form::kZip, interpreter, path};
   // A launcher is small: all of it must be in the head.
   if (head.size() < kEngineHeadBytes && is_launcher(body))
-    return PythonEngine{PythonEngine::Form::kLauncher, interpreter, path};
+    return PythonForm{PythonForm::Form::kLauncher, interpreter, path};
   return std::nullopt;
 }
 
-std::optional<PythonEngine> python_engine_at(const std::string& path) {
+std::optional<PythonForm> python_form_at(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::string head(kEngineHeadBytes, '\0');
   file.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(file.gcount()));
-  std::optional<PythonEngine> engine = python_engine_from(head, path, find_on_path);
+  std::optional<PythonForm> engine = python_form_from(head, path, find_on_path);
   if (engine && !executable_at(engine->interpreter))
     return std::nullopt;
   return engine;

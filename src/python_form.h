@@ -2,14 +2,14 @@
 // batch: its launcher script (what pip, pipx and Debian install as yt-dlp)
 // and its single-file zip release. Anything else named yt-dlp, a wrapper of
 // the user's own above all, is run as it is.
-#ifndef ORVANE_PYTHON_ENGINE_H_
-#define ORVANE_PYTHON_ENGINE_H_
+#ifndef ORVANE_PYTHON_FORM_H_
+#define ORVANE_PYTHON_FORM_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-struct PythonEngine {
+struct PythonForm {
   enum class Form { kLauncher, kZip };
   Form form;
   std::string interpreter;  // the full path of the Python its first line names
@@ -18,11 +18,11 @@ struct PythonEngine {
 
 /// What the engine at `path` is, if it is one of yt-dlp's own Python forms
 /// on an interpreter that can be found.
-std::optional<PythonEngine> python_engine_at(const std::string& path);
+std::optional<PythonForm> python_form_at(const std::string& path);
 
 /// The same, from the file's first bytes (at most kEngineHeadBytes).
 /// `find_program` resolves "#!/usr/bin/env NAME".
-std::optional<PythonEngine> python_engine_from(
+std::optional<PythonForm> python_form_from(
     std::string_view head, const std::string& path,
     std::optional<std::string> (*find_program)(const std::string& name));
 
@@ -30,4 +30,4 @@ std::optional<PythonEngine> python_engine_from(
 /// first line and the four bytes after it.
 inline constexpr size_t kEngineHeadBytes = 4096;
 
-#endif  // ORVANE_PYTHON_ENGINE_H_
+#endif  // ORVANE_PYTHON_FORM_H_
