@@ -549,7 +549,7 @@ TEST_F(EngineStepTest, AStopWhileTheVersionIsAskedEndsTheRunAtOnce) {
     const ProgramResult result = running.wait(10);
     const auto took = std::chrono::steady_clock::now() - stopped;
 
-    EXPECT_EQ(result.exit_status, 143);
+    EXPECT_EQ(result.signal, SIGTERM) << result.err;  // it dies by the stop, as the shell shows 143
     EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_EQ(result.out, kBanner + header("fail", "MP4") + kFailed + header("fail", "MP4") +
                               kFailed);
