@@ -64,7 +64,7 @@ bool within_system_limits(const std::vector<std::string>& argv);
 enum class ChildExit {
   kSuccess,      // exited with status 0
   kFailure,      // any other status, or ended by something else than the user
-  kInterrupted,  // the user asked to stop (see interruption.h)
+  kStopped,  // the user asked to stop (see stop.h)
 };
 
 /// What a child gets besides its arguments.
@@ -96,7 +96,7 @@ class ChildProcess {
   /// Waits for the child to end. A stop requested meanwhile, or before
   /// the child started, reaches the child and what it started (POSIX:
   /// its process group) and is waited out: the child's end is then
-  /// kInterrupted, whatever its status, and whatever it started has been
+  /// kStopped, whatever its status, and whatever it started has been
   /// ended too. A second request, or two seconds without an end, kills
   /// them all; on POSIX nothing of them outlives this program, even if it
   /// is killed (SIGKILL).
@@ -110,14 +110,14 @@ class ChildProcess {
   std::string captured_output();
 
 #ifndef _WIN32
-  enum class Event { kReadable, kEnded, kInterrupted, kTimedOut };
+  enum class Event { kReadable, kEnded, kStopped, kTimedOut };
   /// What a stop does to the child: kGrace gives it two seconds to end by
   /// itself; kEndAtOnce kills it and all it started at once (a child that
   /// is not doing anything for the user).
   enum class OnStop { kGrace, kEndAtOnce };
   /// Waits like wait() until `fd` has something to read (kReadable), the
   /// child ends by itself (kEnded), a stop has been waited out
-  /// (kInterrupted), or `deadline_ms` has passed, if not -1 (kTimedOut).
+  /// (kStopped), or `deadline_ms` has passed, if not -1 (kTimedOut).
   Event wait_for_input(int fd, OnStop on_stop, int deadline_ms = -1);
 
   /// Gives a running child `grace_ms` to end by itself, then kills it and

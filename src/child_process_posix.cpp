@@ -16,7 +16,7 @@
 #endif
 
 #include "descriptor_posix.h"
-#include "interruption_posix.h"
+#include "stop_posix.h"
 #include "messages.h"
 #include "process_tree_posix.h"
 
@@ -418,7 +418,7 @@ ChildProcess::Event ChildProcess::wait_for_input(int fd, OnStop on_stop, int dea
       if (stop.signal == 0)
         return Event::kEnded;
       end_descendants(kGraceMs);
-      return Event::kInterrupted;
+      return Event::kStopped;
     }
     int timeout_ms = -1;
     if (stop.signal != 0) {
@@ -448,8 +448,8 @@ ChildExit ChildProcess::wait() { return wait(-1); }
 
 ChildExit ChildProcess::wait(int deadline_ms) {
   switch (wait_for_input(-1, OnStop::kGrace, deadline_ms)) {
-    case Event::kInterrupted:
-      return ChildExit::kInterrupted;
+    case Event::kStopped:
+      return ChildExit::kStopped;
     case Event::kTimedOut:
       end(0);
       return ChildExit::kFailure;

@@ -5,8 +5,8 @@
 #include "command_line.h"
 #include "console.h"
 #include "handle_win.h"
-#include "interruption.h"
-#include "interruption_win.h"
+#include "stop.h"
+#include "stop_win.h"
 #include "messages.h"
 #include "wide_text_win.h"
 
@@ -351,7 +351,7 @@ ChildExit ChildProcess::wait(int deadline_ms) {
     wait_for_stop(kStopOnItsWayMs);
   watch_engine(nullptr, nullptr);
   if (stop_requested())
-    return ChildExit::kInterrupted;
+    return ChildExit::kStopped;
   return status == 0 ? ChildExit::kSuccess : ChildExit::kFailure;
 }
 

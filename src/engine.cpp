@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console.h"
-#include "interruption.h"
+#include "stop.h"
 
 Engine::Engine(const std::string& path) : path_(path) {}
 
@@ -28,18 +28,18 @@ std::optional<EntryRefusal> Engine::refusal(const std::vector<std::string>& args
 ChildExit Engine::download(const std::vector<std::string>& args, const std::string& folder) {
   // A stop that came while the entry was announced starts no engine.
   if (stop_requested())
-    return ChildExit::kInterrupted;
+    return ChildExit::kStopped;
   if (refusal(args))
     return ChildExit::kFailure;
   const ChildExit exit = serve(args, folder);
   // One rule for every form: an outcome that comes with a stop is the
   // stop's, whatever the engine made of it.
-  return stop_requested() ? ChildExit::kInterrupted : exit;
+  return stop_requested() ? ChildExit::kStopped : exit;
 }
 
 ChildExit Engine::run_as_process(const std::vector<std::string>& args) {
   if (stop_requested())
-    return ChildExit::kInterrupted;
+    return ChildExit::kStopped;
   std::vector<std::string> argv = {path_};
   argv.insert(argv.end(), args.begin(), args.end());
   try {

@@ -58,7 +58,7 @@ class Engine {
 
   /// Runs the engine with `args` in `folder`, the working folder, and
   /// waits for it. Arguments it refuses give kFailure without starting it.
-  /// A stop gives kInterrupted, whatever the engine's own outcome, once the
+  /// A stop gives kStopped, whatever the engine's own outcome, once the
   /// engine and all it started have ended; a stop requested before the
   /// call starts no engine.
   ChildExit download(const std::vector<std::string>& args, const std::string& folder);

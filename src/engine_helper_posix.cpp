@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "engine_helper_code.h"
-#include "interruption.h"
+#include "stop.h"
 #include "messages.h"
 
 namespace {
@@ -30,13 +30,13 @@ std::unique_ptr<EngineHelper> EngineHelper::start(const PythonForm& engine) {
   std::unique_ptr<EngineHelper> helper(new EngineHelper(engine));
   std::string line;
   Reply reply = helper->read_line(&line);
-  if (reply == Reply::kInterrupted)
+  if (reply == Reply::kStopped)
     return nullptr;
   if (reply == Reply::kData && line.rfind("unsupported ", 0) == 0)
     return nullptr;
   if (reply == Reply::kData && line == "ready")
     reply = helper->read_field(&helper->package_path_);
-  if (reply == Reply::kInterrupted)
+  if (reply == Reply::kStopped)
     return nullptr;
   if (reply != Reply::kData || line != "ready")
     throw RunError(message(Message::kCannotStartHelper), message(Message::kHelperNotReady));
@@ -104,8 +104,8 @@ EngineHelper::Reply EngineHelper::receive(size_t count, ChildProcess::OnStop on_
           // What it answered before it ended is still to be read.
           ended_ = true;
           break;
-        case ChildProcess::Event::kInterrupted:
-          return Reply::kInterrupted;
+        case ChildProcess::Event::kStopped:
+          return Reply::kStopped;
         case ChildProcess::Event::kReadable:
         case ChildProcess::Event::kTimedOut:  // none: no deadline is given
           break;
@@ -178,8 +178,8 @@ HelperOutcome EngineHelper::download(const std::vector<std::string>& args,
       return {HelperOutcome::kBroken};  // something else speaks on the channel
     case Reply::kGone:
       return {HelperOutcome::kNotServed};
-    case Reply::kInterrupted:
-      return {HelperOutcome::kDone, ChildExit::kInterrupted};
+    case Reply::kStopped:
+      return {HelperOutcome::kDone, ChildExit::kStopped};
   }
   switch (read_line(&line, ChildProcess::OnStop::kGrace)) {
     case Reply::kData: {
@@ -192,8 +192,8 @@ HelperOutcome EngineHelper::download(const std::vector<std::string>& args,
     }
     case Reply::kGone:
       return {HelperOutcome::kBroken};
-    case Reply::kInterrupted:
-      return {HelperOutcome::kDone, ChildExit::kInterrupted};
+    case Reply::kStopped:
+      return {HelperOutcome::kDone, ChildExit::kStopped};
   }
   return {HelperOutcome::kBroken};
 }

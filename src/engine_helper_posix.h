@@ -65,7 +65,7 @@ class EngineHelper {
   static std::optional<FileState> state_of(const std::string& path);
   static bool same(const std::optional<FileState>& a, const std::optional<FileState>& b);
 
-  enum class Reply { kData, kGone, kInterrupted };
+  enum class Reply { kData, kGone, kStopped };
   explicit EngineHelper(const PythonForm& engine);
   /// Waits until `received_` holds a line, or `count` bytes if not 0. A
   /// stop meanwhile ends the helper as `on_stop` says: at once, unless it

@@ -2,7 +2,7 @@
 
 #include "console.h"
 #include "engine_helper_posix.h"
-#include "interruption.h"
+#include "stop.h"
 #include "messages.h"
 
 std::optional<std::string> find_engine() {

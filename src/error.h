@@ -16,9 +16,9 @@ struct RunError : std::runtime_error {
 };
 
 /// A user's stop (Ctrl+C, or a request to terminate) during the batch; it
-/// ends the run with `exit_status` (see interruption.h).
-struct Interrupted : std::runtime_error {
-  Interrupted(const std::string& description, int exit_status)
+/// ends the run with `exit_status` (see stop.h).
+struct StopError : std::runtime_error {
+  StopError(const std::string& description, int exit_status)
       : std::runtime_error(description), exit_status(exit_status) {}
   int exit_status;
 };

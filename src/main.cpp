@@ -6,10 +6,10 @@
 #include "command_line.h"
 #include "console.h"
 #include "error.h"
-#include "interruption.h"
+#include "stop.h"
 #include "messages.h"
 #include "orvane.h"
-#include "own_console.h"
+#include "double_click_wait.h"
 #include "start_up.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // How the run ended: its exit status, or the stop that ended it.
 struct Ending {
   int exit_status;
-  std::optional<Interrupted> stop;
+  std::optional<StopError> stop;
 };
 
 Ending run(int argc, char** argv) {
@@ -25,7 +25,7 @@ Ending run(int argc, char** argv) {
     return {run_batch(command_line_arguments(argc, argv)), std::nullopt};
   } catch (const EarlyExit& early) {
     return {early.exit_status, std::nullopt};
-  } catch (const Interrupted& stop) {
+  } catch (const StopError& stop) {
     print_error(stop.what());
     return {stop.exit_status, stop};
   } catch (const RunError& failure) {
@@ -40,7 +40,7 @@ Ending run(int argc, char** argv) {
   // A failure that came with a stop still ends as the stop does, so that
   // whoever started this program stops too.
   if (stop_requested())
-    return {1, interruption()};
+    return {1, stop_error()};
   return {1, std::nullopt};
 }
 

@@ -76,12 +76,12 @@ enum class Message {
   kLargerThan,             // {1}: the limit, as "128 MiB"
 
   // Stops, failures of the system and of the folder, and what to do.
-  kInterruptedSigint,
-  kInterruptedSighup,
-  kInterruptedSigterm,
-  kInterruptedCtrlC,
-  kInterruptedCtrlBreak,
-  kInterruptedConsoleClosing,
+  kStoppedSigint,
+  kStoppedSighup,
+  kStoppedSigterm,
+  kStoppedCtrlC,
+  kStoppedCtrlBreak,
+  kStoppedConsoleClosing,
   kCannotWriteOutput,
   kCannotGoOn,             // {1}: why
   kOutOfMemory,

@@ -7,7 +7,7 @@
 #include "error.h"
 #include "file_system.h"
 #include "get_file_content.h"
-#include "interruption.h"
+#include "stop.h"
 #include "messages.h"
 #include "open_folder.h"
 #include "output_texts.h"
@@ -159,10 +159,10 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
     case ChildExit::kFailure:
       print_line(kDownloadFailed);
       return false;
-    case ChildExit::kInterrupted:
+    case ChildExit::kStopped:
       break;
   }
-  throw interruption();
+  throw stop_error();
 }
 
 // The upper-case names (FORMAT_NAME, DL_FOLD_PASS, YOUTUBE_URL) are the

@@ -17,14 +17,14 @@ inline constexpr char MP4_FORMAT[] = "best";
 /// `format_name` names into `dl_fold_pass`, which it makes the working
 /// folder, prints "変換完了" or "DLに失敗しました", and returns whether the
 /// download succeeded. An unknown format name prints its message and ends
-/// the run (EarlyExit, status 0); a user's stop ends it too (Interrupted).
+/// the run (EarlyExit, status 0); a user's stop ends it too (StopError).
 /// Anything else that fails throws RunError.
 bool orvane(Engine& engine, const std::string& youtube_url, const std::string& format_name,
             const std::string& dl_fold_pass);
 
 /// The whole run, from the engine lookup to the final message, given the
 /// command-line arguments. Returns the exit status of a run that got
-/// through; ends early by throwing EarlyExit, Interrupted or RunError.
+/// through; ends early by throwing EarlyExit, StopError or RunError.
 int run_batch(const std::vector<std::string>& args);
 
 #endif  // ORVANE_ORVANE_H_

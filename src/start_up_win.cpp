@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "interruption_win.h"
+#include "stop_win.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "interruption.h"
+#include "stop.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "interruption_win.h"
+#include "stop_win.h"
 #include "messages.h"
 
 namespace {
@@ -127,7 +127,7 @@ StopHandling::~StopHandling() {
 
 bool stop_requested() { return g_stops != 0; }
 
-Interrupted interruption() {
+StopError stop_error() {
   DWORD event;
   {
     const std::lock_guard<std::mutex> lock(g_mutex);
@@ -135,15 +135,15 @@ Interrupted interruption() {
   }
   switch (event) {
     case CTRL_C_EVENT:
-      return Interrupted(message(Message::kInterruptedCtrlC),
+      return StopError(message(Message::kStoppedCtrlC),
                          static_cast<int>(STATUS_CONTROL_C_EXIT));
     case CTRL_BREAK_EVENT:
-      return Interrupted(message(Message::kInterruptedCtrlBreak),
+      return StopError(message(Message::kStoppedCtrlBreak),
                          static_cast<int>(STATUS_CONTROL_C_EXIT));
     default:
-      return Interrupted(message(Message::kInterruptedConsoleClosing),
+      return StopError(message(Message::kStoppedConsoleClosing),
                          static_cast<int>(STATUS_CONTROL_C_EXIT));
   }
 }
 
-int end_by_stop(const Interrupted& stop) { return stop.exit_status; }
+int end_by_stop(const StopError& stop) { return stop.exit_status; }

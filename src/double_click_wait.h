@@ -1,8 +1,8 @@
 // A console window that orvane has to itself, as a double-click on
 // orvane.exe opens: it would close with orvane, before its last messages
 // could be read.
-#ifndef ORVANE_OWN_CONSOLE_H_
-#define ORVANE_OWN_CONSOLE_H_
+#ifndef ORVANE_DOUBLE_CLICK_WAIT_H_
+#define ORVANE_DOUBLE_CLICK_WAIT_H_
 
 /// True when this program is the only process on its console and both its
 /// standard input and output are that console (Windows). Asked at the
@@ -13,4 +13,4 @@ bool alone_on_console();
 /// (or for the end of the console's input).
 void wait_for_enter();
 
-#endif  // ORVANE_OWN_CONSOLE_H_
+#endif  // ORVANE_DOUBLE_CLICK_WAIT_H_

@@ -1,6 +1,6 @@
-#include "interruption.h"
+#include "stop.h"
 
 void stop_if_requested() {
   if (stop_requested())
-    throw interruption();
+    throw stop_error();
 }

@@ -5,8 +5,8 @@
 // where it lands; the batch stops at the next point that asks, and a child
 // that is being waited for is stopped and waited out first (see
 // ChildProcess).
-#ifndef ORVANE_INTERRUPTION_H_
-#define ORVANE_INTERRUPTION_H_
+#ifndef ORVANE_STOP_H_
+#define ORVANE_STOP_H_
 
 #ifndef _WIN32
 #include <csignal>
@@ -34,9 +34,9 @@ bool stop_requested();
 
 /// The recorded stop as the error that ends the run: a description for the
 /// report and the exit status that tells whoever started this program.
-Interrupted interruption();
+StopError stop_error();
 
-/// Throws interruption() if a stop has been requested.
+/// Throws stop_error() if a stop has been requested.
 void stop_if_requested();
 
 /// Ends this program as `stop` asks, once its clean-up is done. On POSIX it
@@ -44,6 +44,6 @@ void stop_if_requested();
 /// that the shell or script that started it sees the signal and stops too
 /// (it shows the status as 128 + the signal's number). On Windows it
 /// returns the exit status to end with, STATUS_CONTROL_C_EXIT.
-int end_by_stop(const Interrupted& stop);
+int end_by_stop(const StopError& stop);
 
-#endif  // ORVANE_INTERRUPTION_H_
+#endif  // ORVANE_STOP_H_

@@ -1,8 +1,8 @@
 // What stop handling shares, on Windows, with start-up and with the code
 // that runs the engine: the console handler, the engine it ends or waits
 // for, and a wait for a stop that is on its way.
-#ifndef ORVANE_INTERRUPTION_WIN_H_
-#define ORVANE_INTERRUPTION_WIN_H_
+#ifndef ORVANE_STOP_WIN_H_
+#define ORVANE_STOP_WIN_H_
 
 #include <windows.h>
 
@@ -36,4 +36,4 @@ bool wait_for_stop(DWORD milliseconds);
 /// ends or a stop is recorded; true if a stop has been recorded.
 bool wait_for_end_or_stop(HANDLE process, DWORD milliseconds = INFINITE);
 
-#endif  // ORVANE_INTERRUPTION_WIN_H_
+#endif  // ORVANE_STOP_WIN_H_

@@ -1,7 +1,7 @@
 // Tests of the console handler with a real engine stand-in, in this
 // process: the handler is called directly, with events that a console
 // under Wine cannot be made to send, at moments a test could not hit.
-#include "interruption.h"
+#include "stop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "child_process.h"
 #include "file_system.h"
-#include "interruption_win.h"
+#include "stop_win.h"
 #include "orvane_fixture.h"
 #include "wide_text_win.h"
 
@@ -65,7 +65,7 @@ TEST_F(ConsoleHandlerTest, AStopEndsTheEngineThatMissedItOrWentOnAfterIt) {
       for (int i = 0; i < c.stops_while_running; ++i)
         EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
     }
-    EXPECT_EQ(child.wait(), ChildExit::kInterrupted);
+    EXPECT_EQ(child.wait(), ChildExit::kStopped);
     EXPECT_EQ(engine_calls().size(), c.starts);
     EXPECT_TRUE(engine_log_lines("woke").empty());
   }
@@ -80,8 +80,8 @@ TEST_F(ConsoleHandlerTest, TheConsoleClosingWaitsForTheEngineToEnd) {
   ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never started";
   EXPECT_TRUE(handle_console_event(CTRL_CLOSE_EVENT));
   EXPECT_FALSE(engine_log_lines("woke").empty()) << "the engine was still running";
-  EXPECT_EQ(child.wait(), ChildExit::kInterrupted);
-  EXPECT_EQ(interruption().what(), std::string("interrupted: the console is closing"));
+  EXPECT_EQ(child.wait(), ChildExit::kStopped);
+  EXPECT_EQ(stop_error().what(), std::string("interrupted: the console is closing"));
 }
 
 TEST_F(ConsoleHandlerTest, EventsTakeTheDefaultCourseOutsideTheWatchUnlessAStopCame) {

@@ -1,4 +1,4 @@
-#include "own_console.h"
+#include "double_click_wait.h"
 
 // A terminal outlives the programs it runs.
 bool alone_on_console() { return false; }

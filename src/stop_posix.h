@@ -1,7 +1,7 @@
 // What stop handling shares, on POSIX, with the code that waits for child
 // processes: a descriptor to sleep on, and the signals it recorded.
-#ifndef ORVANE_INTERRUPTION_POSIX_H_
-#define ORVANE_INTERRUPTION_POSIX_H_
+#ifndef ORVANE_STOP_POSIX_H_
+#define ORVANE_STOP_POSIX_H_
 
 /// A descriptor that becomes readable after each watched signal and each
 /// SIGCHLD, so that a wait can sleep in poll() without missing either.
@@ -33,4 +33,4 @@ class WaitingForChild {
   WaitingForChild& operator=(const WaitingForChild&) = delete;
 };
 
-#endif  // ORVANE_INTERRUPTION_POSIX_H_
+#endif  // ORVANE_STOP_POSIX_H_

@@ -1,4 +1,4 @@
-#include "interruption.h"
+#include "stop.h"
 
 #include <cerrno>
 #include <exception>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "interruption_posix.h"
+#include "stop_posix.h"
 #include "messages.h"
 
 namespace {
@@ -144,18 +144,18 @@ StopHandling::~StopHandling() {
 
 bool stop_requested() { return g_signal != 0; }
 
-Interrupted interruption() {
+StopError stop_error() {
   switch (g_signal) {
     case SIGINT:
-      return Interrupted(message(Message::kInterruptedSigint), 128 + SIGINT);
+      return StopError(message(Message::kStoppedSigint), 128 + SIGINT);
     case SIGHUP:
-      return Interrupted(message(Message::kInterruptedSighup), 128 + SIGHUP);
+      return StopError(message(Message::kStoppedSighup), 128 + SIGHUP);
     default:
-      return Interrupted(message(Message::kInterruptedSigterm), 128 + SIGTERM);
+      return StopError(message(Message::kStoppedSigterm), 128 + SIGTERM);
   }
 }
 
-int end_by_stop(const Interrupted& stop) {
+int end_by_stop(const StopError& stop) {
   const int signal_number = stop.exit_status - 128;
   signal(signal_number, SIG_DFL);
   sigset_t just_this;

@@ -1,4 +1,4 @@
-#include "own_console.h"
+#include "double_click_wait.h"
 
 #include <windows.h>
 
