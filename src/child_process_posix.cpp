@@ -16,9 +16,9 @@
 #endif
 
 #include "descriptor_posix.h"
-#include "stop_posix.h"
 #include "messages.h"
 #include "process_tree_posix.h"
+#include "stop_posix.h"
 
 extern char** environ;
 

@@ -5,9 +5,9 @@
 #include "command_line.h"
 #include "console.h"
 #include "handle_win.h"
+#include "messages.h"
 #include "stop.h"
 #include "stop_win.h"
-#include "messages.h"
 #include "wide_text_win.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "engine_helper_code.h"
-#include "stop.h"
 #include "messages.h"
+#include "stop.h"
 
 namespace {
 

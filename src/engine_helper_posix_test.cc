@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine.h"
 #include "engine_helper_code.h"
 #include "file_system.h"
-#include "engine.h"
 #include "orvane_fixture.h"
 #include "shift_jis.h"
 

@@ -2,8 +2,8 @@
 
 #include "console.h"
 #include "engine_helper_posix.h"
-#include "stop.h"
 #include "messages.h"
+#include "stop.h"
 
 std::optional<std::string> find_engine() {
   if (std::optional<std::string> on_path = find_on_path(kEngineName))

@@ -5,12 +5,12 @@
 
 #include "command_line.h"
 #include "console.h"
+#include "double_click_wait.h"
 #include "error.h"
-#include "stop.h"
 #include "messages.h"
 #include "orvane.h"
-#include "double_click_wait.h"
 #include "start_up.h"
+#include "stop.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "error.h"
 #include "file_system.h"
 #include "get_file_content.h"
-#include "stop.h"
 #include "messages.h"
 #include "open_folder.h"
 #include "output_texts.h"
+#include "stop.h"
 #include "url_list.h"
 
 namespace {
@@ -218,7 +218,8 @@ int run_batch(const std::vector<std::string>& args) {
         failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
       }
       stop_if_requested();
-      const std::optional<std::string> all_failed = all_failed_line(engine, *engine_path, failed, refused);
+      const std::optional<std::string> all_failed =
+          all_failed_line(engine, *engine_path, failed, refused);
       stop_if_requested();
       report_failures(youtube_url_list, failed);
       if (all_failed)

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "stop_posix.h"
 #include "messages.h"
+#include "stop_posix.h"
 
 namespace {
 

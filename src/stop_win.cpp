@@ -3,8 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "stop_win.h"
 #include "messages.h"
+#include "stop_win.h"
 
 namespace {
 

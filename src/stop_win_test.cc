@@ -9,8 +9,8 @@
 
 #include "child_process.h"
 #include "file_system.h"
-#include "stop_win.h"
 #include "orvane_fixture.h"
+#include "stop_win.h"
 #include "wide_text_win.h"
 
 namespace {
