@@ -93,21 +93,8 @@ class OnTerminal {
   explicit OnTerminal(const ProgramRun& run) {
     pid_ = forkpty(&terminal_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
-      if (chdir(run.working_folder.c_str()) != 0)
-        _exit(126);
-      for (const auto& [name, value] : run.environment) {
-        if (value)
-          setenv(name.c_str(), value->c_str(), 1);
-        else
-          unsetenv(name.c_str());
-      }
       setenv("ORVANE_TEST_GATE_PID", std::to_string(getpid()).c_str(), 1);
-      std::vector<char*> argv;
-      for (const std::string& arg : run.argv)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
+      become_program(run);
     }
   }
   ~OnTerminal() {

@@ -106,6 +106,13 @@ class RunningProgram {
 /// Runs the program to its end (see RunningProgram::wait).
 ProgramResult run_program(const ProgramRun& run);
 
+#ifndef _WIN32
+/// In a forked child: enters the run's working folder, sets its
+/// environment, resets the signals a program must not inherit, and execs
+/// it (exit status 126 or 127 if that fails).
+[[noreturn]] void become_program(const ProgramRun& run);
+#endif
+
 /// Checks `ready` every 10 ms until it holds (true) or `seconds` have gone
 /// by (false).
 bool wait_until(const std::function<bool()>& ready, double seconds = 20);

@@ -75,6 +75,14 @@ std::string temp_file(const char* which) {
       close(1);
       break;
   }
+  become_program(run);
+}
+
+bool running(pid_t pid) { return kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+}  // namespace
+
+void become_program(const ProgramRun& run) {
   if (chdir(run.working_folder.c_str()) != 0)
     _exit(126);
   for (const auto& [name, value] : run.environment) {
@@ -100,10 +108,6 @@ std::string temp_file(const char* which) {
   execv(argv[0], argv.data());
   _exit(127);
 }
-
-bool running(pid_t pid) { return kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
-
-}  // namespace
 
 bool read_until(int fd, std::string* out, const std::function<bool(const std::string&)>& enough,
                 double seconds, int pause_ms) {
