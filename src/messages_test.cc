@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <set>
 
 #include "temp_folder.h"
@@ -47,6 +46,27 @@ TEST(Messages, ArgumentsGoWhereTheirNumbersStand) {
 }
 
 #ifndef _WIN32
+namespace {
+
+// The "mkdir -p 'PATH'" in `advice`: a word in single quotes, each quote in
+// it written '\\'' as a shell takes it; "" if there is none.
+std::string mkdir_command(const std::string& advice) {
+  const size_t start = advice.find("mkdir -p '");
+  if (start == std::string::npos)
+    return "";
+  size_t end = start + std::strlen("mkdir -p '");
+  for (;;) {
+    end = advice.find('\'', end);
+    if (end == std::string::npos)
+      return "";
+    if (advice.compare(end, 4, "'\\''") != 0)
+      return advice.substr(start, end + 1 - start);
+    end += 4;
+  }
+}
+
+}  // namespace
+
 // The missing Desktop's advice names it as the shell takes it: pasted, its
 // mkdir makes exactly that folder, whatever the path holds.
 TEST(Messages, TheMissingDesktopsCommandMakesThatFolderWhenPasted) {
@@ -55,11 +75,10 @@ TEST(Messages, TheMissingDesktopsCommandMakesThatFolderWhenPasted) {
        {"Desktop", "my Desktop", "o'brien", "it's 'quoted'", "$HOME`id`;x"}) {
     const std::string desktop = home / name;
     const std::string advice = missing_parent("what", desktop + "/orvane").next_step;
-    std::smatch command;
-    ASSERT_TRUE(std::regex_search(advice, command, std::regex("mkdir -p '([^']|'\\\\'')*'")))
-        << advice;
-    EXPECT_EQ(std::system(command.str().c_str()), 0) << command.str();
-    EXPECT_TRUE(folder_exists(desktop)) << command.str();
+    const std::string command = mkdir_command(advice);
+    ASSERT_NE(command, "") << advice;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(folder_exists(desktop)) << command;
   }
 }
 #endif
