@@ -50,6 +50,9 @@ def one_run(orvane, work, env, delay):
     """('ok' | 'hang' | 'status N' | 'signal N', processes left)."""
     pid, master = pty.fork()
     if pid == 0:
+        # As a terminal's shell starts it: a script started in the
+        # background leaves SIGINT ignored, and orvane keeps it so.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
         os.chdir(work)
         os.execve(orvane, [orvane, "MP4"], env)
     # The clock starts at orvane's first output: a ^C typed before the
