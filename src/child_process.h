@@ -64,7 +64,7 @@ bool within_system_limits(const std::vector<std::string>& argv);
 enum class ChildExit {
   kSuccess,      // exited with status 0
   kFailure,      // any other status, or ended by something else than the user
-  kStopped,  // the user asked to stop (see stop.h)
+  kStopped,      // the user asked to stop (see stop.h)
 };
 
 /// What a child gets besides its arguments.
@@ -80,9 +80,10 @@ struct ChildSetup {
   std::string working_folder;
 };
 
-/// A running child process, with child_environment(), that shares the console (standard input, output
-/// and error) and, unless told otherwise, the working directory. Destroying
-/// it while it runs kills it, so that no child outlives the program.
+/// A running child process, with child_environment(), that shares the
+/// console (standard input, output and error) and, unless told otherwise,
+/// the working directory. Destroying it while it runs kills it, so that no
+/// child outlives the program.
 class ChildProcess {
  public:
   /// Starts `argv[0]`, a full path, with `argv` as it is: no shell reads

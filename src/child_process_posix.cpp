@@ -289,7 +289,8 @@ bool reap_within(pid_t pid, int* status, int ms) {
 
 // child_environment() as execve takes it, alive as long as it is.
 struct ChildEnvironment {
-  ChildEnvironment() : entries(child_environment(own_environment())), pointers(c_arguments(entries)) {}
+  ChildEnvironment()
+      : entries(child_environment(own_environment())), pointers(c_arguments(entries)) {}
   std::vector<std::string> entries;
   std::vector<char*> pointers;
 };

@@ -26,6 +26,7 @@ class StopHandling {
 #ifndef _WIN32
  private:
   struct sigaction saved_actions_[3];  // SIGINT's, SIGHUP's and SIGTERM's before
+  struct sigaction saved_suspend_;     // SIGTSTP's before
 #endif
 };
 

@@ -1,8 +1,8 @@
 #include "stop.h"
 
 #include <cerrno>
-#include <exception>
 #include <csignal>
+#include <exception>
 #include <fcntl.h>
 #include <iterator>
 #include <unistd.h>
@@ -19,7 +19,6 @@ volatile sig_atomic_t g_count = 0;
 volatile sig_atomic_t g_waiting = 0;
 volatile sig_atomic_t g_engine_group = 0;
 int g_wakeup[2] = {-1, -1};
-struct sigaction g_saved_suspend;  // SIGTSTP's before StopHandling
 
 void wake_up() {
   const int saved_errno = errno;
@@ -126,15 +125,15 @@ StopHandling::StopHandling() {
     if (saved_actions_[i].sa_handler != SIG_IGN)
       sigaction(kStopSignals[i], &action, nullptr);
   }
-  sigaction(SIGTSTP, nullptr, &g_saved_suspend);
-  if (g_saved_suspend.sa_handler != SIG_IGN)
+  sigaction(SIGTSTP, nullptr, &saved_suspend_);
+  if (saved_suspend_.sa_handler != SIG_IGN)
     handle_suspend();
 }
 
 StopHandling::~StopHandling() {
   for (size_t i = 0; i < std::size(kStopSignals); ++i)
     sigaction(kStopSignals[i], &saved_actions_[i], nullptr);
-  sigaction(SIGTSTP, &g_saved_suspend, nullptr);
+  sigaction(SIGTSTP, &saved_suspend_, nullptr);
   // A stop that came after the run's last look takes the course it would
   // have taken without stop handling. One that ends the run by an
   // exception is main's to answer (end_by_stop).
