@@ -37,9 +37,9 @@ unicode_device = locale != "unset"
 # example is its notice for a terminal without Unicode, shown only there.
 examples, block = [], None
 for line in source:
-    if line.startswith(".EX"):
+    if line.startswith((".EX", ".nf")):
         block = []
-    elif line.startswith(".EE"):
+    elif line.startswith((".EE", ".fi")) and block is not None:
         examples.append(block)
         block = None
     elif block is not None:
