@@ -4,11 +4,88 @@
 # dependencies can be met here, and installs it into a throwaway root with dpkg --root, so that an orvane the
 # user installed stays as it is. Runs that orvane once: MP4 from a local
 # media server through the yt-dlp of this machine, the package's
-# dependency. Checks that both man pages, English and Japanese, are there.
+# dependency. Checks that both man pages, English and Japanese, are there,
+# and first that they render cleanly in the three locales a user meets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build}
+
+# The man pages as man shows them under LANG unset (ASCII), C.UTF-8 and
+# ja_JP.UTF-8: no troff warning, no character lost to "?", every line of an
+# example (commands, messages) whole on one line, the standard output texts
+# each on a line of its own, and no gap that justification spreads between
+# words of the message list.
+check_man_page() {
+  local page=$1 locale=$2 out err
+  out=$(mktemp) err=$(mktemp)
+  (unset LC_ALL LANGUAGE; if [[ $locale == unset ]]; then unset LANG; else export LANG=$locale; fi
+   MANWIDTH=80 man --warnings -l "$page" >"$out" 2>"$err")
+  python3 - "$page" "$locale" "$out" "$err" <<'CHECK'
+import re, sys
+page, locale, out, err = sys.argv[1:]
+rendered = open(out, encoding="utf-8", errors="replace").read()
+lines = [line.rstrip() for line in rendered.splitlines()]
+faults = []
+if open(err, encoding="utf-8", errors="replace").read().strip():
+    faults.append("warnings:\n" + open(err, encoding="utf-8", errors="replace").read())
+if "??" in rendered or "\ufffd" in rendered:
+    faults.append("characters lost to ?")
+source = open(page, encoding="utf-8").read().splitlines()
+unicode_device = locale != "unset"
+# The lines of each example, as troff prints them. The Japanese page's first
+# example is its notice for a terminal without Unicode, shown only there.
+examples, block = [], None
+for line in source:
+    if line.startswith((".EX", ".nf")):
+        block = []
+    elif line.startswith((".EE", ".fi")) and block is not None:
+        examples.append(block)
+        block = None
+    elif block is not None:
+        block.append(line.replace("\\-", "-").replace("\\e", "\\").replace("\\&", ""))
+if page.endswith(".ja.1"):
+    examples = examples[1:] if unicode_device else examples[:1]
+shown = {line.strip() for line in lines}
+for example in examples:
+    for line in example:
+        if line.strip() not in shown:
+            faults.append("not whole on one line: " + line)
+if unicode_device:
+    for text in ["「orvane」実行開始", "変換完了", "DLに失敗しました", "実行完了致しました！",
+                 "正しいフローで実行して下さい", "想定外のフォーマットが指定されました"]:
+        if text not in shown:
+            faults.append("not on a line of its own: " + text)
+section = []
+for line in lines:
+    if re.match(r"^(MESSAGES|メッセージ)$", line):
+        section = [line]
+    elif section and re.match(r"^\S", line):
+        break
+    elif section:
+        section.append(line)
+for line in section:
+    for gap in re.finditer(r"\S( {2,})\S", line.strip()):
+        if not (len(gap.group(1)) == 2 and gap.group(0)[0] in ".!?:;)"):
+            faults.append("a justified gap: " + line.strip())
+            break
+for fault in faults:
+    print(f"{page} under LANG={locale}: {fault}")
+sys.exit(1 if faults else 0)
+CHECK
+  local status=$?
+  rm -f "$out" "$err"
+  return $status
+}
+man_status=0
+for page in packaging/orvane.1 packaging/orvane.ja.1; do
+  for locale in unset C.UTF-8 ja_JP.UTF-8; do
+    check_man_page "$page" "$locale" || man_status=1
+  done
+done
+[[ $man_status -eq 0 ]] || { echo "package: FAILED: the man pages"; exit 1; }
+echo "man pages: clean under LANG unset, C.UTF-8 and ja_JP.UTF-8"
+
 cmake --build "$build"
 rm -f "$build"/orvane_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
