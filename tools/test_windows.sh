@@ -7,7 +7,7 @@ root=$PWD
 tools/install_deps.sh --test
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON
-cmake --build build-win
+cmake --build build-win -j 4
 
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/orvane-wine.XXXXXX)
@@ -114,7 +114,7 @@ status=0
 require_ran "code page 932" "$status" "$logs/code_page.xml" "$logs/code_page.txt"
 
 # A double-clicked orvane.exe waits for Enter, on a pseudo-terminal.
-if tools/test_double_click.sh build-win/orvane.exe; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+if tools/test_double_click.sh build-win/orvane.exe build-win/test/console_launcher.exe; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
 # The zip users get: orvane.exe with its version information, its README in
 # Japanese and English, and the licences, nothing else.
