@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "error.h"
@@ -154,6 +155,15 @@ std::string orvane_in(const TempFolder& folder) {
   return copy;
 }
 
+// `program` with the 16-bit field `offset` bytes after its "PE\0\0" set
+// to `value`.
+std::string with_pe_field(std::string program, size_t offset, uint16_t value) {
+  uint32_t pe = 0;
+  std::memcpy(&pe, program.data() + 0x3C, sizeof pe);
+  std::memcpy(program.data() + pe + offset, &value, sizeof value);
+  return program;
+}
+
 }  // namespace
 
 TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
@@ -173,6 +183,13 @@ TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
       {"MZ and text", "MZ is where this text starts\r\n"},
       {"a 16-bit program", std::string("MZ") + std::string(58, '\0') +
                                std::string("\x40\0\0\0", 4) + std::string("NE\0\0", 4)},
+      // A Windows image that is no program for this machine: a DLL, a
+      // program for ARM64 (the machine field, after "PE\0\0"), or one for
+      // no console or window (the subsystem field, 88 bytes further).
+      {"a DLL", read_file(full_path(PLANTED_DLL))},
+      {"an ARM64 program", with_pe_field(read_file(engine), 4, IMAGE_FILE_MACHINE_ARM64)},
+      {"a driver", with_pe_field(read_file(engine), 92, IMAGE_SUBSYSTEM_NATIVE)},
+      {"an EFI program", with_pe_field(read_file(engine), 92, IMAGE_SUBSYSTEM_EFI_APPLICATION)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,8 +205,8 @@ TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone + kFinished);
     const std::vector<EngineCall> calls = engine_calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].program, engine);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.empty() ? "" : calls[0].program, engine);
   }
 }
 
