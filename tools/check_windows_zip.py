@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Checks the Windows zip that users get: tools/check_windows_zip.py ZIPFILE
+"""Checks the Windows zip that users get:
+    tools/check_windows_zip.py ZIPFILE LINKMAP
 
 The zip must hold exactly LICENSE.txt, README.txt and orvane.exe at its
 top. README.txt must be what Notepad shows right on any Windows: UTF-8 with
 a byte-order mark, CR LF at the end of every line, in Japanese and in
 English, and it must say what SmartScreen shows and how to unblock the zip.
-LICENSE.txt must hold orvane's licence and those of the runtime parts
-linked into orvane.exe. orvane.exe must import from kernel32 and the C
-runtime only (a DLL that another import pulls in is looked for beside the
-program, before main() runs), and carry its application manifest and its
-version information, with the version the zip's name gives. Prints every
-problem found and exits with status 1 if there is one.
+LICENSE.txt must hold orvane's licence and the notice of every library that
+the linker's map LINKMAP (the build's orvane.map) shows linked into
+orvane.exe; a library whose notice this check does not know is a problem
+too. orvane.exe must import from kernel32 and the C runtime only (a DLL
+that another import pulls in is looked for beside the program, before
+main() runs), and carry its application manifest and its version
+information, with the version the zip's name gives. Prints every problem
+found and exits with status 1 if there is one.
 """
 
 import re
@@ -36,17 +39,109 @@ MANIFEST_TEXTS = [
 ]
 
 
-# What LICENSE.txt must hold: orvane's MIT notice; winpthreads' licence
-# (MIT-style, and BSD for its pthread.h), statically linked; the GCC Runtime
-# Library Exception under which libstdc++ and libgcc are linked in.
-LICENSE_TEXTS = [
-    "orvane developers",
-    "Permission is hereby granted, free of charge",
-    "winpthreads",
-    "Copyright (c) 2011-2016 mingw-w64 project",
-    "Copyright (c) 2010 Lockless Inc.",
-    "GCC RUNTIME LIBRARY EXCEPTION",
-]
+# The notices LICENSE.txt holds, each known by texts of its own.
+NOTICES = {
+    "orvane's MIT licence": ["orvane developers", "Permission is hereby granted, free of charge"],
+    "winpthreads' licence (MIT-style, and BSD for its pthread.h)": [
+        "winpthreads", "Copyright (c) 2011-2016 mingw-w64 project",
+        "Copyright (c) 2010 Lockless Inc."],
+    "the GCC Runtime Library Exception (libstdc++, libgcc)": ["GCC RUNTIME LIBRARY EXCEPTION"],
+    "the mingw-w64 runtime's ZPL 2.1 notice": [
+        "Copyright (c) 2009-2016 the mingw-w64 project",
+        "Names of the copyright holders must not be used to endorse"],
+    "gdtoa's notice (Lucent)": [
+        "Copyright (C) 1997-2001 Lucent Technologies", "LUCENT DISCLAIMS ALL WARRANTIES"],
+    "gdtoa's notice for qnan.c and strtodnrp.c (David M. Gay)": [
+        "Copyright (C) 2004, 2005 David M. Gay", "THE AUTHOR DISCLAIMS ALL WARRANTIES"],
+    "Keith Marshall's notice (mingw-w64's printf family)": [
+        "Written by Keith Marshall", "without restriction of copyright"],
+}
+ORVANE, WINPTHREADS, GCC, MINGW, GDTOA, GDTOA_GAY, KEITH_MARSHALL = NOTICES
+
+# Whole archives and objects, by file name, and the notice each needs. The
+# mingw-w64 runtime's libmingwex holds files under other licences (Debian's
+# copyright file for mingw-w64 lists them): its members are sorted below.
+ARCHIVES = {
+    "liborvane_core.a": ORVANE,
+    "libstdc++.a": GCC, "libsupc++.a": GCC, "libgcc.a": GCC, "libgcc_eh.a": GCC,
+    "libpthread.a": WINPTHREADS, "libwinpthread.a": WINPTHREADS,
+    "libmingw32.a": MINGW, "libmoldname.a": MINGW, "libmsvcrt.a": MINGW,
+}
+OBJECTS = {"crt2.o": MINGW, "crtbegin.o": GCC, "crtend.o": GCC}
+GDTOA_FILES = {
+    "dmisc", "dtoa", "g__fmt", "g_dfmt", "g_ffmt", "g_xfmt", "gdtoa", "gethex", "gmisc",
+    "hd_init", "hexnan", "misc", "smisc", "strtodg", "strtof", "strtopx", "sum", "ulp",
+    "mingw_pformat", "mingw_pformatw"}
+GDTOA_GAY_FILES = {"qnan", "strtodnrp"}
+KEITH_MARSHALL_FILES = {
+    "basename", "dirname", "mingw_fprintf", "mingw_pformat", "mingw_pformatw", "mingw_printf",
+    "mingw_snprintf", "mingw_sprintf", "mingw_vfprintf", "mingw_vprintf", "mingw_vsnprintf",
+    "mingw_vsprintf"}
+# libmingwex files under licences whose notices LICENSE.txt lacks.
+OTHER_LICENCE_FILES = {"s_erf", "sf_erf", "e_fmod", "e_fmodf", "e_pow", "e_powf",
+                       "e_remainder", "e_remainderf", "getopt", "strtok_r"}
+
+
+def linked_inputs(link_map):
+    """What the linker's map shows linked in: (archive, member) pairs, and
+    (None, object) for objects loaded whole."""
+    inputs = {(archive.rsplit("/", 1)[-1], member)
+              for archive, member in re.findall(r"(\S+\.a)\(([^)\s]+)\)", link_map)}
+    for path in re.findall(r"^LOAD (\S+)$", link_map, re.M):
+        if not path.endswith(".a"):
+            inputs.add((None, path))
+    return inputs
+
+
+def notices_needed(archive, member):
+    """The notices that one linked input needs; None if this check knows none."""
+    if archive is None:
+        name = member.rsplit("/", 1)[-1]
+        if not member.startswith("/") and name.endswith((".obj", ".res")):
+            return [ORVANE]  # built here
+        return [OBJECTS[name]] if name in OBJECTS else None
+    if archive == "libmingwex.a":
+        stem = re.sub(r"^lib(32|64)_libmingwex_a-", "", member).removesuffix(".o")
+        if stem in OTHER_LICENCE_FILES:
+            return None
+        needed = [MINGW]
+        needed += [GDTOA] if stem in GDTOA_FILES | GDTOA_GAY_FILES else []
+        needed += [GDTOA_GAY] if stem in GDTOA_GAY_FILES else []
+        needed += [KEITH_MARSHALL] if stem in KEITH_MARSHALL_FILES else []
+        return needed
+    if archive in ARCHIVES:
+        return [ARCHIVES[archive]]
+    # A Windows DLL's import library, made by mingw-w64 from its .def file:
+    # only stubs (libkernel32.a(libkernel32s00019.o)).
+    if re.fullmatch(re.escape(archive.removesuffix(".a")) + r"(_def)?[hst]\d*\.o", member):
+        return [MINGW]
+    return None
+
+
+def license_problems(data, link_map):
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        return [f"LICENSE.txt is not valid UTF-8: {error}"]
+    inputs = linked_inputs(link_map)
+    if not any(archive == "libmingw32.a" for archive, _ in inputs):
+        return ["the link map shows no libmingw32.a: it is no map of orvane.exe"]
+    needed = {ORVANE}
+    problems = []
+    for archive, member in sorted(inputs, key=str):
+        notices = notices_needed(archive, member)
+        if notices is None:
+            linked = f"{archive}({member})" if archive else member
+            problems.append(f"orvane.exe links in {linked}, whose licence notice this check does"
+                            " not know: add it to packaging/LICENSE-windows-runtime.txt and here")
+        else:
+            needed.update(notices)
+    for notice in sorted(needed):
+        missing = [wanted for wanted in NOTICES[notice] if wanted not in text]
+        if missing:
+            problems.append(f"LICENSE.txt lacks {notice}: no {missing[0]!r}")
+    return problems
+
 
 # What README.txt must say about a downloaded zip, in both languages.
 README_TEXTS = ["SmartScreen", "Unblock", "ブロックの解除"]
@@ -134,14 +229,6 @@ def exe_problems(exe, version):
     return problems + version_problems(exe, version)
 
 
-def license_problems(data):
-    try:
-        text = data.decode("utf-8")
-    except UnicodeDecodeError as error:
-        return [f"LICENSE.txt is not valid UTF-8: {error}"]
-    return [f"LICENSE.txt lacks {wanted!r}" for wanted in LICENSE_TEXTS if wanted not in text]
-
-
 def readme_problems(data):
     problems = []
     if not data.startswith(BOM):
@@ -170,7 +257,7 @@ def readme_problems(data):
     return problems
 
 
-def zip_problems(path):
+def zip_problems(path, link_map):
     try:
         archive = zipfile.ZipFile(path)
     except (OSError, zipfile.BadZipFile) as error:
@@ -184,22 +271,29 @@ def zip_problems(path):
             return [f"the zip holds {names}, not exactly LICENSE.txt, README.txt and orvane.exe"
                     " at its top"]
         problems = readme_problems(archive.read("README.txt"))
-        problems += license_problems(archive.read("LICENSE.txt"))
+        problems += license_problems(archive.read("LICENSE.txt"), link_map)
         return problems + exe_problems(archive.read("orvane.exe"), named.group(1))
 
 
 def main(argv):
-    if len(argv) != 2:
-        print("usage: check_windows_zip.py ZIPFILE", file=sys.stderr)
+    if len(argv) != 3:
+        print("usage: check_windows_zip.py ZIPFILE LINKMAP", file=sys.stderr)
         return 2
-    problems = zip_problems(argv[1])
+    try:
+        with open(argv[2], encoding="utf-8", errors="replace") as map_file:
+            link_map = map_file.read()
+    except OSError as error:
+        print(f"{argv[2]}: cannot read the link map: {error}")
+        return 1
+    problems = zip_problems(argv[1], link_map)
     for problem in problems:
         print(f"{argv[1]}: {problem}")
     if problems:
         return 1
     print(f"{argv[1]}: LICENSE.txt, README.txt and orvane.exe; README in Japanese and English,"
-          " UTF-8 with BOM, CR LF; the licences of what is linked in; orvane.exe imports only"
-          " kernel32 and msvcrt and has its manifest and version information")
+          " UTF-8 with BOM, CR LF; the notice of everything the link map shows linked in;"
+          " orvane.exe imports only kernel32 and msvcrt and has its manifest and version"
+          " information")
     return 0
 
 
