@@ -184,11 +184,26 @@ bool within_system_limits(const std::vector<std::string>& argv) {
 namespace {
 
 // An environment as CreateProcessW takes it: UTF-16 "NAME=value" entries,
-// each ended by a NUL, and one more NUL at the end.
+// each ended by a NUL, and one more NUL at the end, sorted by name as its
+// documentation asks: without regard to case, in Unicode order, whatever
+// the locale.
 std::wstring environment_block(const std::vector<std::string>& entries) {
-  std::wstring block;
+  std::vector<std::wstring> wide;
   for (const std::string& entry : entries)
-    block += widen(entry) + L'\0';
+    wide.push_back(widen(entry));
+  // A name may start with "=" ("=C:=C:\\work").
+  const auto name = [](const std::wstring& entry) {
+    return std::wstring_view(entry).substr(0, entry.find(L'=', 1));
+  };
+  std::stable_sort(wide.begin(), wide.end(), [&](const std::wstring& a, const std::wstring& b) {
+    const std::wstring_view x = name(a);
+    const std::wstring_view y = name(b);
+    return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
+                                static_cast<int>(y.size()), TRUE) == CSTR_LESS_THAN;
+  });
+  std::wstring block;
+  for (const std::wstring& entry : wide)
+    block += entry + L'\0';
   return block + L'\0';
 }
 

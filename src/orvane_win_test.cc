@@ -293,6 +293,33 @@ TEST_F(OrvaneTest, TheEngineGetsOnlyTheStandardHandles) {
   EXPECT_EQ(unhex(probed[0]).find("probe.txt"), std::string::npos) << "the engine holds the file";
 }
 
+TEST_F(OrvaneTest, TheEngineGetsItsEnvironmentSortedByName) {
+  // CreateProcess asks for a block sorted by name without regard to case,
+  // and orvane adds a name of its own to what it has. (Wine adds names of
+  // its own after the block: only the names set here count.)
+  write_list("https://v.example/environment\n");
+  const std::vector<std::string> sorted = {
+      "ab_second", "AC_third", "NoDefaultCurrentDirectoryInExePatg",
+      "NoDefaultCurrentDirectoryInExePath", "NoDefaultCurrentDirectoryInExePati", "zz_last"};
+  ProgramRun run = program({"MP4"});
+  for (const std::string& name : sorted) {
+    if (name != "NoDefaultCurrentDirectoryInExePath")
+      run.environment[name] = "1";
+  }
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::vector<std::string> logged = engine_log_lines("environment");
+  ASSERT_EQ(logged.size(), 1u);
+  std::vector<std::string> names;
+  const std::string all = unhex(logged[0]);
+  for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string name = all.substr(start, end - start);
+    if (std::find(sorted.begin(), sorted.end(), name) != sorted.end())
+      names.push_back(name);
+  }
+  EXPECT_EQ(names, sorted);
+}
+
 namespace {
 
 // A home folder whose path is `length` UTF-16 units long, with a Desktop

@@ -38,6 +38,8 @@
 //                    console has a window
 //   "vanish"         it renames its own file to "<name>.gone", so that it
 //                    cannot be started again
+//   "environment"    it logs "environment <hex>" with the names of its
+//                    environment, one a line, in the order of its block
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +131,16 @@ int main(int argc, char** argv) {
     DWORD process;
     log("console " + std::to_string(GetConsoleProcessList(&process, 1)) + " " +
         (GetConsoleWindow() != nullptr ? "window" : "no-window"));
+  }
+  if (url.find("environment") != std::string::npos) {
+    std::string names;
+    wchar_t* const block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      const std::wstring text = entry;
+      names += narrow(text.substr(0, text.find(L'=', 1))) + "\n";
+    }
+    FreeEnvironmentStringsW(block);
+    log("environment " + hex(names));
   }
   if (url.find("vanish") != std::string::npos) {
     wchar_t self[MAX_PATH];
