@@ -518,6 +518,27 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
   }
 }
 
+TEST_F(OrvaneTest, CtrlCLeavesTheEnginesFirstProcessTimeToCleanUp) {
+  // yt-dlp.exe's first process ignores Ctrl+C and deletes the folder it
+  // unpacked Python into once its child has ended. A child that does not
+  // end within the grace is ended before that first process is.
+  const OutlivingConsoleEvents outliving;
+  const std::string url = "https://v.example/bootloader-sleep-stubborn";
+  write_list(url + "\n");
+  RunningProgram running(program({"MP4"}));
+  ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+    GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
+  const ProgramResult result = running.wait();
+
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+  EXPECT_EQ(result.out, kBanner + header(url, "MP4"));
+  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+  EXPECT_EQ(engine_log_lines("cleaned-up").size(), 1u) << read_or_empty(engine_log());
+  EXPECT_TRUE(engine_log_lines("woke").empty()) << read_or_empty(engine_log());
+  EXPECT_EQ(result.left_running, std::vector<int>{});
+}
+
 TEST_F(OrvaneTest, CtrlCWhileTheVersionIsAskedEndsTheRunAtOnce) {
   // Every download failed: orvane asks the engine its version, and the
   // engine is slow to tell.

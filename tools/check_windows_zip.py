@@ -27,17 +27,16 @@ BOM = b"\xef\xbb\xbf"
 # whatever lies beside the program (KnownDLLs, and the C runtime).
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
 
-# What the manifest must say: no elevation, long paths, and Windows 7, 8,
-# 8.1 and 10/11 as supported systems.
+# What the manifest must say: no elevation, long paths, and Windows 8, 8.1
+# and 10/11 as supported systems; Windows 7 is not one (yt-dlp.exe needs 8).
 MANIFEST_TEXTS = [
     b'level="asInvoker"',
     b">true</longPathAware>",
-    b"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
     b"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
     b"{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
     b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 ]
-
+WINDOWS_7 = b"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"
 
 # The notices LICENSE.txt holds, each known by texts of its own.
 NOTICES = {
@@ -220,12 +219,20 @@ def exe_problems(exe, version):
     # Every Windows program imports kernel32: a list without it was misread.
     if "kernel32.dll" not in imports:
         return [f"orvane.exe: its imports were misread: {sorted(imports)} lacks kernel32.dll"]
+    # Windows 7 (6.1) refuses to start a program for a newer subsystem.
+    pe = struct.unpack_from("<I", exe, 0x3C)[0]
+    subsystem_version = struct.unpack_from("<HH", exe, pe + 24 + 48)
+    if subsystem_version < (6, 2):
+        problems.append(f"orvane.exe's subsystem version is {subsystem_version[0]}."
+                        f"{subsystem_version[1]}, not 6.2 (Windows 8)")
     extra = sorted(imports - ALLOWED_IMPORTS)
     if extra:
         problems.append(f"orvane.exe imports {extra}: only {sorted(ALLOWED_IMPORTS)} may be")
     for text in MANIFEST_TEXTS:
         if text not in exe:
             problems.append(f"orvane.exe's manifest lacks {text.decode()}")
+    if WINDOWS_7 in exe:
+        problems.append(f"orvane.exe's manifest declares Windows 7 ({WINDOWS_7.decode()})")
     return problems + version_problems(exe, version)
 
 
