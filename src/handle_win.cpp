@@ -7,6 +7,8 @@
 
 namespace {
 
+bool is_high_surrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
 bool is_handle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 }  // namespace
@@ -41,11 +43,18 @@ DWORD write_all(HANDLE handle, std::string_view bytes) {
   return 0;
 }
 
+size_t console_piece(std::wstring_view text) {
+  if (text.size() <= kConsolePiece)
+    return text.size();
+  return is_high_surrogate(text[kConsolePiece - 1]) ? kConsolePiece - 1 : kConsolePiece;
+}
+
 DWORD write_console(HANDLE console, std::wstring_view text) {
   while (!text.empty()) {
     DWORD written = 0;
-    const DWORD size = static_cast<DWORD>(std::min<size_t>(text.size(), MAXDWORD));
-    if (!WriteConsoleW(console, text.data(), size, &written, nullptr) || written == 0)
+    if (!WriteConsoleW(console, text.data(), static_cast<DWORD>(console_piece(text)), &written,
+                       nullptr) ||
+        written == 0)
       return write_all(console, narrow(std::wstring(text)));
     text.remove_prefix(written);
   }

@@ -35,10 +35,19 @@ DWORD write_all(HANDLE handle, std::string_view bytes);
 
 inline constexpr DWORD kWriteStallMs = 5000;
 
-/// Writes all of `text` to the console `console` with WriteConsoleW. If the
-/// console refuses it, the rest goes out as UTF-8 bytes through write_all.
-/// Returns 0, or the error of the failure.
+/// Writes all of `text` to the console `console` with WriteConsoleW, in
+/// pieces of console_piece() units. If the console refuses a piece, the
+/// rest goes out as UTF-8 bytes through write_all. Returns 0, or the error
+/// of the failure.
 DWORD write_console(HANDLE console, std::wstring_view text);
+
+/// The most UTF-16 units one console write is given. Up to Windows 7 a
+/// console write goes through a 64 KiB buffer and fails beyond it.
+inline constexpr size_t kConsolePiece = 8192;
+
+/// How many units of `text` the next console write takes: all of it up to
+/// kConsolePiece, one fewer where that would part a surrogate pair.
+size_t console_piece(std::wstring_view text);
 
 /// Inheritable copies of this program's standard handles, made for one
 /// child's start and closed with this object: this program's own stay
