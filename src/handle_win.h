@@ -41,8 +41,9 @@ inline constexpr DWORD kWriteStallMs = 5000;
 /// of the failure.
 DWORD write_console(HANDLE console, std::wstring_view text);
 
-/// The most UTF-16 units one console write is given. Up to Windows 7 a
-/// console write goes through a 64 KiB buffer and fails beyond it.
+/// The most UTF-16 units one console write is given: consoles have written
+/// through a 64 KiB buffer and refused more, and an entry can come near
+/// that size.
 inline constexpr size_t kConsolePiece = 8192;
 
 /// How many units of `text` the next console write takes: all of it up to
