@@ -34,8 +34,7 @@ run_once() {
   local entries=$1 way=$2 start end
   for _ in $(seq "$entries"); do printf 'https://v.example/instant\r\n'; done > youtube_url.txt
   start=$(date +%s.%N)
-  # From cmd.exe, as a user runs it: alone on its console, orvane would
-  # wait for Enter at the end, as when double-clicked.
+  # From cmd.exe, as a user runs it.
   if [[ $way == console ]]; then
     timeout 300 script -qec "wine cmd /c orvane.exe MP4" /dev/null >/dev/null 2>&1 </dev/null
   else

@@ -33,48 +33,9 @@ constexpr DWORD kGraceMs = 2000;
 // this program then ends without it.
 constexpr DWORD kEndedWaitMs = 5000;
 
-// Up to Windows 7 a console handle is no real handle: its value ends in
-// binary 11. It cannot be named in a handle list, and reaches the child
-// through the console anyway.
-bool is_console_pseudo_handle(HANDLE handle) {
-  return (reinterpret_cast<uintptr_t>(handle) & 3) == 3 && GetFileType(handle) == FILE_TYPE_CHAR;
-}
-
-// Inheritable copies of this program's standard handles, made for one
-// child's start and closed after it: this program's own stay as they are,
-// so that nothing else it starts (the shell, showing the folder) gets them
-// and holds a caller's pipe open.
-class StandardHandlesForChild {
- public:
-  StandardHandlesForChild() {
-    const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-    for (int i = 0; i < 3; ++i) {
-      const HANDLE handle = GetStdHandle(which[i]);
-      handles_[i] = handle;
-      if (handle == nullptr || handle == INVALID_HANDLE_VALUE || is_console_pseudo_handle(handle))
-        continue;
-      HANDLE copy = nullptr;
-      if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
-                           DUPLICATE_SAME_ACCESS)) {
-        error_ = GetLastError();
-        return;
-      }
-      handles_[i] = copy;
-      copies_[i].reset(copy);
-    }
-  }
-
-  HANDLE input() const { return handles_[0]; }
-  HANDLE output() const { return handles_[1]; }
-  HANDLE error_output() const { return handles_[2]; }
-  /// 0, or the error that kept a copy from being made.
-  DWORD error() const { return error_; }
-
- private:
-  HANDLE handles_[3] = {};
-  OwnedHandle copies_[3];
-  DWORD error_ = 0;
-};
+// How long the engine's first process gets to end by itself once all it
+// started have been ended (end_child_after_its_clean_up).
+constexpr DWORD kCleanUpMs = 1000;
 
 // True if this program is attached to a console. Started by Task
 // Scheduler or from a window, it is not, and a console program it starts
@@ -82,97 +43,6 @@ class StandardHandlesForChild {
 bool has_console() {
   DWORD process;
   return GetConsoleProcessList(&process, 1) != 0;
-}
-
-// The list of the only handles a child inherits: the standard handles it
-// is given, each once. Other inheritable handles of this program, such as
-// those it inherited itself, stay here.
-class InheritedHandles {
- public:
-  explicit InheritedHandles(const STARTUPINFOW& startup) {
-    for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-      if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-          !is_console_pseudo_handle(handle) &&
-          std::find(handles_.begin(), handles_.end(), handle) == handles_.end())
-        handles_.push_back(handle);
-    }
-    if (handles_.empty())
-      return;
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    buffer_.resize(size);
-    const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
-    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
-      error_ = GetLastError();
-      return;
-    }
-    list_ = list;
-    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr))
-      error_ = GetLastError();
-  }
-  ~InheritedHandles() {
-    if (list_ != nullptr)
-      DeleteProcThreadAttributeList(list_);
-  }
-  InheritedHandles(const InheritedHandles&) = delete;
-  InheritedHandles& operator=(const InheritedHandles&) = delete;
-
-  /// The attribute list, or nullptr when there is nothing to inherit.
-  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
-  /// 0, or the error that kept the list from being made.
-  DWORD error() const { return error_; }
-
- private:
-  std::vector<HANDLE> handles_;  // named by the list, so they outlive it
-  std::vector<char> buffer_;
-  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-  DWORD error_ = 0;
-};
-
-bool in_a_job() {
-  BOOL in_job = FALSE;
-  return IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) && in_job;
-}
-
-// Says, once per run, that `program` runs without a job of its own.
-void tell_without_job(const std::string& program) {
-  static bool told = false;
-  if (!told)
-    print_error(message(Message::kWithoutJob, {program}));
-  told = true;
-}
-
-}  // namespace
-
-struct ChildProcess::Handle {
-  OwnedHandle output;  // the read end of its standard output, if captured
-  OwnedHandle job;
-  OwnedHandle process;
-  bool running = false;
-  bool in_job = false;  // known to be in `job`
-};
-
-namespace {
-
-// Ends the child and all in its job; a child not known to be in the job
-// is ended by itself. Waits for its end, within a deadline.
-void end_child(ChildProcess::Handle* handle, UINT status) {
-  if (handle->in_job)
-    TerminateJobObject(handle->job.get(), status);
-  else
-    TerminateProcess(handle->process.get(), status);
-  if (WaitForSingleObject(handle->process.get(), kEndedWaitMs) == WAIT_OBJECT_0)
-    handle->running = false;
-}
-
-// Ends the child if it still runs, once the console handler no longer
-// sees it, and frees all.
-void release(ChildProcess::Handle* handle) {
-  watch_engine(nullptr, nullptr);
-  if (handle->running)
-    end_child(handle, 1);
-  delete handle;
 }
 
 }  // namespace
@@ -184,11 +54,26 @@ bool within_system_limits(const std::vector<std::string>& argv) {
 namespace {
 
 // An environment as CreateProcessW takes it: UTF-16 "NAME=value" entries,
-// each ended by a NUL, and one more NUL at the end.
+// each ended by a NUL, and one more NUL at the end, sorted by name as its
+// documentation asks: without regard to case, in Unicode order, whatever
+// the locale.
 std::wstring environment_block(const std::vector<std::string>& entries) {
-  std::wstring block;
+  std::vector<std::wstring> wide;
   for (const std::string& entry : entries)
-    block += widen(entry) + L'\0';
+    wide.push_back(widen(entry));
+  // A name may start with "=" ("=C:=C:\\work").
+  const auto name = [](const std::wstring& entry) {
+    return std::wstring_view(entry).substr(0, entry.find(L'=', 1));
+  };
+  std::stable_sort(wide.begin(), wide.end(), [&](const std::wstring& a, const std::wstring& b) {
+    const std::wstring_view x = name(a);
+    const std::wstring_view y = name(b);
+    return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
+                                static_cast<int>(y.size()), TRUE) == CSTR_LESS_THAN;
+  });
+  std::wstring block;
+  for (const std::wstring& entry : wide)
+    block += entry + L'\0';
   return block + L'\0';
 }
 
@@ -208,6 +93,95 @@ std::vector<std::string> own_environment() {
   return entries;
 }
 
+struct ChildProcess::Handle {
+  OwnedHandle output;  // the read end of its standard output, if captured
+  OwnedHandle job;     // holds the child, once it has been put there
+  OwnedHandle process;
+  bool running = false;
+};
+
+namespace {
+
+// Ends the child and all in its job, and waits for its end, within a
+// deadline.
+void end_child(ChildProcess::Handle* handle, UINT status) {
+  TerminateJobObject(handle->job.get(), status);
+  if (WaitForSingleObject(handle->process.get(), kEndedWaitMs) == WAIT_OBJECT_0)
+    handle->running = false;
+}
+
+// The ids of the processes in `job` now.
+std::vector<DWORD> processes_in(HANDLE job) {
+  constexpr DWORD kMost = 256;
+  std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMost * sizeof(ULONG_PTR));
+  auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  std::vector<DWORD> ids;
+  if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
+                                static_cast<DWORD>(buffer.size()), nullptr) ||
+      GetLastError() == ERROR_MORE_DATA) {
+    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
+      ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
+  }
+  return ids;
+}
+
+// Ends the child once its time is up: first all it started, then, after
+// it has had up to kCleanUpMs to end by itself, the rest of its job.
+// yt-dlp.exe is a one-file PyInstaller build: its first process unpacks
+// Python into %TEMP%\_MEIxxxxxx, runs it as its child, ignores Ctrl+C, and
+// deletes that folder once the child has ended.
+void end_child_after_its_clean_up(ChildProcess::Handle* handle, UINT status) {
+  const DWORD first = GetProcessId(handle->process.get());
+  for (const DWORD id : processes_in(handle->job.get())) {
+    // An id that was given back since the list was made names a stranger.
+    // (Wine's IsProcessInJob wants more than the limited query right.)
+    const OwnedHandle other(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id));
+    BOOL in_job = FALSE;
+    if (id != first && other && IsProcessInJob(other.get(), handle->job.get(), &in_job) &&
+        in_job)
+      TerminateProcess(other.get(), status);
+  }
+  WaitForSingleObject(handle->process.get(), kCleanUpMs);
+  end_child(handle, status);
+}
+
+// Ends the child if it still runs, once the console handler no longer
+// sees it, and frees all.
+void release(ChildProcess::Handle* handle) {
+  watch_engine(nullptr, nullptr);
+  if (handle->running)
+    end_child(handle, 1);
+  delete handle;
+}
+
+// Starts `application` suspended in `job`, which ends it and all it starts
+// when its last handle closes, so that none outlives this program, however
+// it ends. Windows 8 and later put a process in a job even when this
+// program runs in one (a build tool's). Returns 0 or the error.
+DWORD start_in_job(ChildProcess::Handle* handle, const std::wstring& application,
+                   std::wstring* command_line, std::wstring* environment,
+                   STARTUPINFOEXW* startup, DWORD flags, OwnedHandle* thread) {
+  if (startup->lpAttributeList != nullptr)
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(application.c_str(), command_line->data(), nullptr, nullptr,
+                      startup->lpAttributeList != nullptr,
+                      flags | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment->data(),
+                      nullptr, &startup->StartupInfo, &process))
+    return GetLastError();
+  handle->process.reset(process.hProcess);
+  thread->reset(process.hThread);
+  if (!AssignProcessToJobObject(handle->job.get(), process.hProcess)) {
+    const DWORD error = GetLastError();
+    TerminateProcess(process.hProcess, 1);  // it never ran
+    return error;
+  }
+  handle->running = true;
+  return 0;
+}
+
+}  // namespace
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup)
     : handle_(new Handle) {
   const std::string what = message(Message::kCannotStart, {argv[0]});
@@ -215,8 +189,6 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
     check_arguments(argv);
     std::wstring command_line = widen(windows_command_line(argv));
     std::wstring environment = environment_block(child_environment(own_environment()));
-    // The job ends every process of the engine when its last handle closes,
-    // so none outlives this program, however it ends.
     handle_->job.reset(CreateJobObjectW(nullptr, nullptr));
     if (!handle_->job)
       throw RunError(what, system_message(GetLastError(), argv[0]));
@@ -255,70 +227,20 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
     const InheritedHandles inherited(startup.StartupInfo);
     if (inherited.error() != 0)
       throw RunError(what, system_message(inherited.error(), argv[0]));
-    // The standard handles are named only when one is a real handle, and
-    // then inherited, as the system requires. Console pseudo-handles
-    // (Windows 7) and none at all reach the child without being named.
+    // The standard handles are named only when there is one, and then
+    // inherited, as the system requires.
     startup.lpAttributeList = inherited.list();
     if (startup.lpAttributeList != nullptr)
       startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    const std::wstring application = widen(argv[0]);
     // Without a console of this program's own, the engine gets one with no
     // window, instead of a window that flashes up for each entry.
     const DWORD console_flags = has_console() ? 0 : CREATE_NO_WINDOW;
     OwnedHandle thread;
-    // Starts it suspended, in place of one started before that never ran;
-    // returns 0 or the error.
-    const auto start = [&](DWORD flags) -> DWORD {
-      if (handle_->running)
-        end_child(handle_, 1);
-      handle_->running = false;
-      handle_->in_job = false;
-      if (startup.lpAttributeList != nullptr)
-        flags |= EXTENDED_STARTUPINFO_PRESENT;
-      flags |= CREATE_UNICODE_ENVIRONMENT;
-      PROCESS_INFORMATION process = {};
-      if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr,
-                          startup.lpAttributeList != nullptr,
-                          flags | console_flags | CREATE_SUSPENDED,
-                          environment.data(), nullptr,
-                          &startup.StartupInfo, &process))
-        return GetLastError();
-      handle_->process.reset(process.hProcess);
-      thread.reset(process.hThread);
-      handle_->running = true;
-      return 0;
-    };
-    const auto assign = [&]() -> DWORD {
-      if (!AssignProcessToJobObject(handle_->job.get(), handle_->process.get()))
-        return GetLastError();
-      handle_->in_job = true;
-      return 0;
-    };
-    DWORD error = start(0);
-    if (error == 0)
-      error = assign();
-    if (error != 0 && handle_->running) {
-      // Up to Windows 7 a process that is in a job cannot be put in
-      // another one, and this program may run in one (a build tool's, the
-      // compatibility assistant's). The engine then breaks away from that
-      // job, if it allows, into its own; else it stays in that one.
-      if (error == ERROR_ACCESS_DENIED && in_a_job()) {
-        error = start(CREATE_BREAKAWAY_FROM_JOB);
-        if (error == 0)
-          error = assign();
-        if (error == ERROR_ACCESS_DENIED) {
-          error = start(0);
-          if (error == 0) {
-            handle_->job.reset();
-            tell_without_job(argv[0]);
-          }
-        }
-      }
-    }
-    // Any other failure ends the engine that never ran (release).
+    const DWORD error = start_in_job(handle_, widen(argv[0]), &command_line, &environment,
+                                     &startup, console_flags, &thread);
     if (error != 0)
       throw RunError(what, system_message(error, argv[0]));
-    watch_engine(handle_->in_job ? handle_->job.get() : nullptr, handle_->process.get());
+    watch_engine(handle_->job.get(), handle_->process.get());
     // A stop that came meanwhile ends it here, before it runs.
     if (!let_engine_run(thread.get()))
       throw RunError(what, system_message(GetLastError(), argv[0]));
@@ -337,16 +259,16 @@ ChildExit ChildProcess::wait(int deadline_ms) {
   const DWORD deadline = deadline_ms < 0 ? INFINITE : static_cast<DWORD>(deadline_ms);
   const bool stopped = wait_for_end_or_stop(process, deadline);
   if (stopped && WaitForSingleObject(process, kGraceMs) != WAIT_OBJECT_0)
-    end_child(handle_, STATUS_CONTROL_C_EXIT);
+    end_child_after_its_clean_up(handle_, STATUS_CONTROL_C_EXIT);
   DWORD status = 1;
   if (handle_->running && WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
-    end_child(handle_, 1);  // its deadline passed
+    end_child_after_its_clean_up(handle_, 1);  // its deadline passed
   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
     handle_->running = false;
     GetExitCodeProcess(process, &status);
   }
   // A failing status may come from an event that this program's handler
-  // has yet to record.
+  // has yet to record: the handler sets the event waited for here.
   if (!stopped && status != 0 && has_console())
     wait_for_stop(kStopOnItsWayMs);
   watch_engine(nullptr, nullptr);

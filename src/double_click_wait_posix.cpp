@@ -1,6 +1,6 @@
 #include "double_click_wait.h"
 
 // A terminal outlives the programs it runs.
-bool alone_on_console() { return false; }
+bool double_clicked() { return false; }
 
 void wait_for_enter() {}

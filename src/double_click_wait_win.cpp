@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include "console.h"
+#include "handle_win.h"
 #include "messages.h"
 
 namespace {
@@ -12,12 +15,53 @@ bool is_console(DWORD which) {
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
+ULONGLONG creation_time(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+    return 0;
+  return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// True if the process that started this one is explorer.exe and still
+// runs. The id alone could name a later process: one that ended gives its
+// id back, so the process found must have started before this one.
+bool started_by_explorer() {
+  const OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot)
+    return false;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  DWORD parent = 0;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more && parent == 0;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId())
+      parent = entry.th32ParentProcessID;
+  }
+  bool named_explorer = false;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more && parent != 0;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == parent) {
+      named_explorer =
+          CompareStringOrdinal(entry.szExeFile, -1, L"explorer.exe", -1, TRUE) == CSTR_EQUAL;
+      break;
+    }
+  }
+  if (!named_explorer)
+    return false;
+  const OwnedHandle process(
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, parent));
+  if (!process || WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT)
+    return false;
+  const ULONGLONG parent_created = creation_time(process.get());
+  return parent_created != 0 && parent_created <= creation_time(GetCurrentProcess());
+}
+
 }  // namespace
 
-bool alone_on_console() {
+bool double_clicked() {
   DWORD processes[2];
   return GetConsoleProcessList(processes, 2) == 1 && is_console(STD_INPUT_HANDLE) &&
-         is_console(STD_OUTPUT_HANDLE);
+         is_console(STD_OUTPUT_HANDLE) && started_by_explorer();
 }
 
 void wait_for_enter() {

@@ -85,8 +85,8 @@ std::optional<std::string> executable_directory();
 
 /// The path to start the program at `path` by, if it is one this user may
 /// run: a regular file with execute permission on POSIX; on Windows only a
-/// real .exe (never a .bat or .cmd) with a Windows program's header ("MZ",
-/// then "PE\0\0" where it points), in its full form.
+/// real .exe (never a .bat or .cmd) that this Windows can start as a program
+/// (a console or GUI program for its machine, not a DLL), in its full form.
 std::optional<std::string> executable_at(const std::string& path);
 
 #endif  // ORVANE_FILE_SYSTEM_H_

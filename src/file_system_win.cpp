@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -190,15 +191,49 @@ bool read_at(HANDLE file, DWORD offset, void* data, DWORD size) {
   return ReadFile(file, data, size, &got, &at) && got == size;
 }
 
-// True if the file starts with a DOS header ("MZ") whose e_lfanew, at
-// 0x3C, points to the "PE\0\0" of a Windows program.
-bool has_program_header(HANDLE file) {
+// x64, as orvane.exe itself, and x86, which every x64 and ARM64 Windows
+// runs (WOW64); on ARM64 Windows, ARM64 too. IsWow64Process2 came with
+// Windows 10.
+bool runs_on_this_machine(WORD machine) {
+  if (machine == IMAGE_FILE_MACHINE_AMD64 || machine == IMAGE_FILE_MACHINE_I386)
+    return true;
+  using IsWow64Process2Function = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+  const auto is_wow64_process2 = reinterpret_cast<IsWow64Process2Function>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")));
+  USHORT process = 0;
+  USHORT native = 0;
+  return is_wow64_process2 != nullptr && is_wow64_process2(GetCurrentProcess(), &process, &native) &&
+         native == machine;
+}
+
+// True if the file is a program that this Windows can start as the engine:
+// a DOS header ("MZ") whose e_lfanew, at 0x3C, points to "PE\0\0" and a
+// file header for an executable image (not a DLL) for this machine, with a
+// console or GUI subsystem (not a driver's, nor an EFI program's).
+bool is_program_for_this_machine(HANDLE file) {
   char dos[2];
   uint32_t pe_offset = 0;
   char pe[4];
-  return read_at(file, 0, dos, sizeof dos) && dos[0] == 'M' && dos[1] == 'Z' &&
-         read_at(file, 0x3C, &pe_offset, sizeof pe_offset) &&
-         read_at(file, pe_offset, pe, sizeof pe) && std::memcmp(pe, "PE\0\0", 4) == 0;
+  if (!read_at(file, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z' ||
+      !read_at(file, 0x3C, &pe_offset, sizeof pe_offset) || pe_offset > MAXDWORD / 2 ||
+      !read_at(file, pe_offset, pe, sizeof pe) || std::memcmp(pe, "PE\0\0", 4) != 0)
+    return false;
+  IMAGE_FILE_HEADER header;
+  if (!read_at(file, pe_offset + 4, &header, sizeof header) ||
+      !(header.Characteristics & IMAGE_FILE_EXECUTABLE_IMAGE) ||
+      (header.Characteristics & IMAGE_FILE_DLL) || !runs_on_this_machine(header.Machine))
+    return false;
+  // The subsystem sits at the same offset in the 32-bit and 64-bit forms.
+  constexpr DWORD kSubsystemAt = offsetof(IMAGE_OPTIONAL_HEADER64, Subsystem);
+  static_assert(kSubsystemAt == offsetof(IMAGE_OPTIONAL_HEADER32, Subsystem));
+  const DWORD optional = pe_offset + 4 + sizeof header;
+  WORD magic = 0;
+  WORD subsystem = 0;
+  return header.SizeOfOptionalHeader >= kSubsystemAt + sizeof subsystem &&
+         read_at(file, optional, &magic, sizeof magic) &&
+         (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC || magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) &&
+         read_at(file, optional + kSubsystemAt, &subsystem, sizeof subsystem) &&
+         (subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI || subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
 
 }  // namespace
@@ -211,11 +246,11 @@ std::optional<std::string> executable_at(const std::string& path) {
   if (full.size() < 4 || CompareStringOrdinal(full.c_str() + full.size() - 4, 4, L".exe", 4,
                                               TRUE) != CSTR_EQUAL)
     return std::nullopt;
-  // Only a file that can be a program: a regular file with a program's
-  // header, "MZ" and, where its offset at 0x3C points, "PE\0\0". An empty
-  // file, a script given a program's name or a DOS-era file would stop the
-  // batch at its first start where a good one further on the search would
-  // serve.
+  // Only a file that this Windows can start: a regular file that is a
+  // program for this machine. An empty file, a script given a program's
+  // name, a DOS-era file, a DLL or a program for another machine would stop
+  // the batch at its first start where a good one further on the search
+  // would serve.
   const OwnedHandle file(CreateFileW(full.c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -225,7 +260,7 @@ std::optional<std::string> executable_at(const std::string& path) {
   if (!GetFileInformationByHandle(file.get(), &information) ||
       (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
     return std::nullopt;
-  if (!has_program_header(file.get()))
+  if (!is_program_for_this_machine(file.get()))
     return std::nullopt;
   return narrow(full);
 }

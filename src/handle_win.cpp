@@ -9,6 +9,8 @@ namespace {
 
 bool is_high_surrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
+bool is_handle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
 }  // namespace
 
 void OwnedHandle::reset(HANDLE handle) {
@@ -57,4 +59,48 @@ DWORD write_console(HANDLE console, std::wstring_view text) {
     text.remove_prefix(written);
   }
   return 0;
+}
+
+StandardHandlesForChild::StandardHandlesForChild() {
+  const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int i = 0; i < 3; ++i) {
+    const HANDLE handle = GetStdHandle(which[i]);
+    handles_[i] = handle;
+    if (!is_handle(handle))
+      continue;
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+      error_ = GetLastError();
+      return;
+    }
+    handles_[i] = copy;
+    copies_[i].reset(copy);
+  }
+}
+
+InheritedHandles::InheritedHandles(const STARTUPINFOW& startup) {
+  for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (is_handle(handle) && std::find(handles_.begin(), handles_.end(), handle) == handles_.end())
+      handles_.push_back(handle);
+  }
+  if (handles_.empty())
+    return;
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  buffer_.resize(size);
+  const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+    error_ = GetLastError();
+    return;
+  }
+  list_ = list;
+  if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                 handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+    error_ = GetLastError();
+}
+
+InheritedHandles::~InheritedHandles() {
+  if (list_ != nullptr)
+    DeleteProcThreadAttributeList(list_);
 }

@@ -1,5 +1,5 @@
-// Windows handles: closed when they go out of scope, and written whole,
-// bytes to files and pipes, UTF-16 text to consoles.
+// Windows handles: closed when they go out of scope, written whole (bytes
+// to files and pipes, UTF-16 text to consoles), and handed to a child.
 #ifndef ORVANE_HANDLE_WIN_H_
 #define ORVANE_HANDLE_WIN_H_
 
@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 /// Owns a handle and closes it when it goes out of scope. Holds nothing
 /// when empty; both nullptr and INVALID_HANDLE_VALUE count as empty.
@@ -40,12 +41,55 @@ inline constexpr DWORD kWriteStallMs = 5000;
 /// of the failure.
 DWORD write_console(HANDLE console, std::wstring_view text);
 
-/// The most UTF-16 units one console write is given. Up to Windows 7 a
-/// console write goes through a 64 KiB buffer and fails beyond it.
+/// The most UTF-16 units one console write is given: consoles have written
+/// through a 64 KiB buffer and refused more, and an entry can come near
+/// that size.
 inline constexpr size_t kConsolePiece = 8192;
 
 /// How many units of `text` the next console write takes: all of it up to
 /// kConsolePiece, one fewer where that would part a surrogate pair.
 size_t console_piece(std::wstring_view text);
+
+/// Inheritable copies of this program's standard handles, made for one
+/// child's start and closed with this object: this program's own stay
+/// non-inheritable, so that nothing else it starts (the shell, showing the
+/// folder) gets them and holds a caller's pipe open.
+class StandardHandlesForChild {
+ public:
+  StandardHandlesForChild();
+
+  HANDLE input() const { return handles_[0]; }
+  HANDLE output() const { return handles_[1]; }
+  HANDLE error_output() const { return handles_[2]; }
+  /// 0, or the error that kept a copy from being made.
+  DWORD error() const { return error_; }
+
+ private:
+  HANDLE handles_[3] = {};
+  OwnedHandle copies_[3];
+  DWORD error_ = 0;
+};
+
+/// The attribute list that names the only handles a child inherits: the
+/// standard handles of `startup`, each once. Other inheritable handles of
+/// this program, such as those it inherited itself, stay here.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(const STARTUPINFOW& startup);
+  ~InheritedHandles();
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  /// The attribute list, or nullptr when there is nothing to inherit.
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+  /// 0, or the error that kept the list from being made.
+  DWORD error() const { return error_; }
+
+ private:
+  std::vector<HANDLE> handles_;  // named by the list, so they outlive it
+  std::vector<char> buffer_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  DWORD error_ = 0;
+};
 
 #endif  // ORVANE_HANDLE_WIN_H_

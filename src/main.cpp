@@ -48,10 +48,9 @@ Ending run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   prepare_process();
-  // Double-clicked: the window stays until its messages have been read.
-  const bool alone = alone_on_console();
   const Ending ending = run(argc, argv);
-  if (alone)
+  // The window stays until its messages have been read.
+  if (double_clicked())
     wait_for_enter();
   if (ending.stop)
     return end_by_stop(*ending.stop);

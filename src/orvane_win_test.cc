@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "error.h"
@@ -154,6 +155,15 @@ std::string orvane_in(const TempFolder& folder) {
   return copy;
 }
 
+// `program` with the 16-bit field `offset` bytes after its "PE\0\0" set
+// to `value`.
+std::string with_pe_field(std::string program, size_t offset, uint16_t value) {
+  uint32_t pe = 0;
+  std::memcpy(&pe, program.data() + 0x3C, sizeof pe);
+  std::memcpy(program.data() + pe + offset, &value, sizeof value);
+  return program;
+}
+
 }  // namespace
 
 TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
@@ -173,6 +183,13 @@ TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
       {"MZ and text", "MZ is where this text starts\r\n"},
       {"a 16-bit program", std::string("MZ") + std::string(58, '\0') +
                                std::string("\x40\0\0\0", 4) + std::string("NE\0\0", 4)},
+      // A Windows image that is no program for this machine: a DLL, a
+      // program for ARM64 (the machine field, after "PE\0\0"), or one for
+      // no console or window (the subsystem field, 88 bytes further).
+      {"a DLL", read_file(full_path(PLANTED_DLL))},
+      {"an ARM64 program", with_pe_field(read_file(engine), 4, IMAGE_FILE_MACHINE_ARM64)},
+      {"a driver", with_pe_field(read_file(engine), 92, IMAGE_SUBSYSTEM_NATIVE)},
+      {"an EFI program", with_pe_field(read_file(engine), 92, IMAGE_SUBSYSTEM_EFI_APPLICATION)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,8 +205,8 @@ TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone + kFinished);
     const std::vector<EngineCall> calls = engine_calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].program, engine);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.empty() ? "" : calls[0].program, engine);
   }
 }
 
@@ -274,6 +291,33 @@ TEST_F(OrvaneTest, TheEngineGetsOnlyTheStandardHandles) {
   const std::vector<std::string> probed = engine_log_lines("probe");
   ASSERT_EQ(probed.size(), 1u);
   EXPECT_EQ(unhex(probed[0]).find("probe.txt"), std::string::npos) << "the engine holds the file";
+}
+
+TEST_F(OrvaneTest, TheEngineGetsItsEnvironmentSortedByName) {
+  // CreateProcess asks for a block sorted by name without regard to case,
+  // and orvane adds a name of its own to what it has. (Wine adds names of
+  // its own after the block: only the names set here count.)
+  write_list("https://v.example/environment\n");
+  const std::vector<std::string> sorted = {
+      "ab_second", "AC_third", "NoDefaultCurrentDirectoryInExePatg",
+      "NoDefaultCurrentDirectoryInExePath", "NoDefaultCurrentDirectoryInExePati", "zz_last"};
+  ProgramRun run = program({"MP4"});
+  for (const std::string& name : sorted) {
+    if (name != "NoDefaultCurrentDirectoryInExePath")
+      run.environment[name] = "1";
+  }
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  const std::vector<std::string> logged = engine_log_lines("environment");
+  ASSERT_EQ(logged.size(), 1u);
+  std::vector<std::string> names;
+  const std::string all = unhex(logged[0]);
+  for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string name = all.substr(start, end - start);
+    if (std::find(sorted.begin(), sorted.end(), name) != sorted.end())
+      names.push_back(name);
+  }
+  EXPECT_EQ(names, sorted);
 }
 
 namespace {
@@ -472,6 +516,27 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
     EXPECT_EQ(engine_calls().size(), 2u);
     EXPECT_EQ(result.left_running, std::vector<int>{});
   }
+}
+
+TEST_F(OrvaneTest, CtrlCLeavesTheEnginesFirstProcessTimeToCleanUp) {
+  // yt-dlp.exe's first process ignores Ctrl+C and deletes the folder it
+  // unpacked Python into once its child has ended. A child that does not
+  // end within the grace is ended before that first process is.
+  const OutlivingConsoleEvents outliving;
+  const std::string url = "https://v.example/bootloader-sleep-stubborn";
+  write_list(url + "\n");
+  RunningProgram running(program({"MP4"}));
+  ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+    GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
+  const ProgramResult result = running.wait();
+
+  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+  EXPECT_EQ(result.out, kBanner + header(url, "MP4"));
+  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+  EXPECT_EQ(engine_log_lines("cleaned-up").size(), 1u) << read_or_empty(engine_log());
+  EXPECT_TRUE(engine_log_lines("woke").empty()) << read_or_empty(engine_log());
+  EXPECT_EQ(result.left_running, std::vector<int>{});
 }
 
 TEST_F(OrvaneTest, CtrlCWhileTheVersionIsAskedEndsTheRunAtOnce) {

@@ -6,22 +6,8 @@
 
 #include "stop_win.h"
 
-namespace {
-
-using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-
-}  // namespace
-
 void prepare_process() {
-  // Windows 7 has SetDefaultDllDirectories only with an update installed.
-  // Without it, SetDllDirectoryW(L"") at least takes the working folder
-  // out of the search.
-  const auto set_default_dll_directories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"),
-                                             "SetDefaultDllDirectories")));
-  if (set_default_dll_directories == nullptr ||
-      !set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32))
-    SetDllDirectoryW(L"");
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   // Standard handles inherited from the caller stay inheritable, and the
   // shell, asked to show the folder, may start a process that takes them
   // and outlives this program: a caller's pipe would then never end. Only

@@ -34,12 +34,10 @@ bool closing(DWORD event) {
   return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
 }
 
-// Ends the watched engine, if any. With g_mutex held.
+// Ends the watched engine and all it started, if any. With g_mutex held.
 void end_engine() {
   if (g_job != nullptr)
     TerminateJobObject(g_job, STATUS_CONTROL_C_EXIT);
-  else if (g_process != nullptr)
-    TerminateProcess(g_process, STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ void install_console_handler();
 /// cannot make a console send every event, it can be called directly.
 BOOL WINAPI handle_console_event(DWORD event);
 
-/// Shows the console handler the engine that now runs: its job (nullptr
-/// when it runs outside one) and its process, started suspended; with
+/// Shows the console handler the engine that now runs: its job and its
+/// process, started suspended; with
 /// nullptrs, that none runs. The handler ends the engine on a second stop,
 /// and on the first while the engine has not been let run (it would miss
 /// the event); when the console closes it waits for the engine to end.

@@ -38,6 +38,13 @@
 //                    console has a window
 //   "vanish"         it renames its own file to "<name>.gone", so that it
 //                    cannot be started again
+//   "bootloader"     it acts as yt-dlp.exe's first process (a one-file
+//                    PyInstaller build): it ignores console events, runs
+//                    itself again as its child, with the same arguments,
+//                    waits for that child, logs "cleaned-up <pid>", and ends
+//                    with the child's status
+//   "environment"    it logs "environment <hex>" with the names of its
+//                    environment, one a line, in the order of its block
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +88,8 @@ BOOL WINAPI end_on_console_event(DWORD) {
   log("signalled " + std::to_string(GetCurrentProcessId()));
   return TRUE;
 }
+
+BOOL WINAPI ignore_console_event(DWORD) { return TRUE; }
 #else
 #include <csignal>
 #include <unistd.h>
@@ -129,6 +138,34 @@ int main(int argc, char** argv) {
     DWORD process;
     log("console " + std::to_string(GetConsoleProcessList(&process, 1)) + " " +
         (GetConsoleWindow() != nullptr ? "window" : "no-window"));
+  }
+  if (url.find("bootloader") != std::string::npos &&
+      !environment_variable("ORVANE_TEST_BOOTLOADER_CHILD")) {
+    SetConsoleCtrlHandler(ignore_console_event, TRUE);
+    SetEnvironmentVariableW(L"ORVANE_TEST_BOOTLOADER_CHILD", L"1");
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessW(self, GetCommandLineW(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &child))
+      return 3;
+    DWORD status = 1;
+    if (WaitForSingleObject(child.hProcess, 120000) == WAIT_OBJECT_0)
+      GetExitCodeProcess(child.hProcess, &status);
+    log("cleaned-up " + pid);
+    return static_cast<int>(status);
+  }
+  if (url.find("environment") != std::string::npos) {
+    std::string names;
+    wchar_t* const block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      const std::wstring text = entry;
+      names += narrow(text.substr(0, text.find(L'=', 1))) + "\n";
+    }
+    FreeEnvironmentStringsW(block);
+    log("environment " + hex(names));
   }
   if (url.find("vanish") != std::string::npos) {
     wchar_t self[MAX_PATH];

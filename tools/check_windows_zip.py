@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Checks the Windows zip that users get: tools/check_windows_zip.py ZIPFILE
+"""Checks the Windows zip that users get:
+    tools/check_windows_zip.py ZIPFILE LINKMAP
 
 The zip must hold exactly LICENSE.txt, README.txt and orvane.exe at its
 top. README.txt must be what Notepad shows right on any Windows: UTF-8 with
 a byte-order mark, CR LF at the end of every line, in Japanese and in
 English, and it must say what SmartScreen shows and how to unblock the zip.
-LICENSE.txt must hold orvane's licence and those of the runtime parts
-linked into orvane.exe. orvane.exe must import from kernel32 and the C
-runtime only (a DLL that another import pulls in is looked for beside the
-program, before main() runs), and carry its application manifest and its
-version information, with the version the zip's name gives. Prints every
-problem found and exits with status 1 if there is one.
+LICENSE.txt must hold orvane's licence and the notice of every library that
+the linker's map LINKMAP (the build's orvane.map) shows linked into
+orvane.exe; a library whose notice this check does not know is a problem
+too. orvane.exe must import from kernel32 and the C runtime only (a DLL
+that another import pulls in is looked for beside the program, before
+main() runs), and carry its application manifest and its version
+information, with the version the zip's name gives. Prints every problem
+found and exits with status 1 if there is one.
 """
 
 import re
@@ -18,35 +21,25 @@ import struct
 import sys
 import zipfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from link_map_notices import license_problems  # noqa: E402
+
 BOM = b"\xef\xbb\xbf"
 
 # The DLLs orvane.exe may import: Windows loads them from the system folder
 # whatever lies beside the program (KnownDLLs, and the C runtime).
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
 
-# What the manifest must say: no elevation, long paths, and Windows 7, 8,
-# 8.1 and 10/11 as supported systems.
+# What the manifest must say: no elevation, long paths, and Windows 8, 8.1
+# and 10/11 as supported systems; Windows 7 is not one (yt-dlp.exe needs 8).
 MANIFEST_TEXTS = [
     b'level="asInvoker"',
     b">true</longPathAware>",
-    b"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
     b"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
     b"{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
     b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 ]
-
-
-# What LICENSE.txt must hold: orvane's MIT notice; winpthreads' licence
-# (MIT-style, and BSD for its pthread.h), statically linked; the GCC Runtime
-# Library Exception under which libstdc++ and libgcc are linked in.
-LICENSE_TEXTS = [
-    "orvane developers",
-    "Permission is hereby granted, free of charge",
-    "winpthreads",
-    "Copyright (c) 2011-2016 mingw-w64 project",
-    "Copyright (c) 2010 Lockless Inc.",
-    "GCC RUNTIME LIBRARY EXCEPTION",
-]
+WINDOWS_7 = b"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"
 
 # What README.txt must say about a downloaded zip, in both languages.
 README_TEXTS = ["SmartScreen", "Unblock", "ブロックの解除"]
@@ -125,21 +118,21 @@ def exe_problems(exe, version):
     # Every Windows program imports kernel32: a list without it was misread.
     if "kernel32.dll" not in imports:
         return [f"orvane.exe: its imports were misread: {sorted(imports)} lacks kernel32.dll"]
+    # Windows 7 (6.1) refuses to start a program for a newer subsystem.
+    pe = struct.unpack_from("<I", exe, 0x3C)[0]
+    subsystem_version = struct.unpack_from("<HH", exe, pe + 24 + 48)
+    if subsystem_version < (6, 2):
+        problems.append(f"orvane.exe's subsystem version is {subsystem_version[0]}."
+                        f"{subsystem_version[1]}, not 6.2 (Windows 8)")
     extra = sorted(imports - ALLOWED_IMPORTS)
     if extra:
         problems.append(f"orvane.exe imports {extra}: only {sorted(ALLOWED_IMPORTS)} may be")
     for text in MANIFEST_TEXTS:
         if text not in exe:
             problems.append(f"orvane.exe's manifest lacks {text.decode()}")
+    if WINDOWS_7 in exe:
+        problems.append(f"orvane.exe's manifest declares Windows 7 ({WINDOWS_7.decode()})")
     return problems + version_problems(exe, version)
-
-
-def license_problems(data):
-    try:
-        text = data.decode("utf-8")
-    except UnicodeDecodeError as error:
-        return [f"LICENSE.txt is not valid UTF-8: {error}"]
-    return [f"LICENSE.txt lacks {wanted!r}" for wanted in LICENSE_TEXTS if wanted not in text]
 
 
 def readme_problems(data):
@@ -170,7 +163,7 @@ def readme_problems(data):
     return problems
 
 
-def zip_problems(path):
+def zip_problems(path, link_map):
     try:
         archive = zipfile.ZipFile(path)
     except (OSError, zipfile.BadZipFile) as error:
@@ -184,22 +177,29 @@ def zip_problems(path):
             return [f"the zip holds {names}, not exactly LICENSE.txt, README.txt and orvane.exe"
                     " at its top"]
         problems = readme_problems(archive.read("README.txt"))
-        problems += license_problems(archive.read("LICENSE.txt"))
+        problems += license_problems(archive.read("LICENSE.txt"), link_map)
         return problems + exe_problems(archive.read("orvane.exe"), named.group(1))
 
 
 def main(argv):
-    if len(argv) != 2:
-        print("usage: check_windows_zip.py ZIPFILE", file=sys.stderr)
+    if len(argv) != 3:
+        print("usage: check_windows_zip.py ZIPFILE LINKMAP", file=sys.stderr)
         return 2
-    problems = zip_problems(argv[1])
+    try:
+        with open(argv[2], encoding="utf-8", errors="replace") as map_file:
+            link_map = map_file.read()
+    except OSError as error:
+        print(f"{argv[2]}: cannot read the link map: {error}")
+        return 1
+    problems = zip_problems(argv[1], link_map)
     for problem in problems:
         print(f"{argv[1]}: {problem}")
     if problems:
         return 1
     print(f"{argv[1]}: LICENSE.txt, README.txt and orvane.exe; README in Japanese and English,"
-          " UTF-8 with BOM, CR LF; the licences of what is linked in; orvane.exe imports only"
-          " kernel32 and msvcrt and has its manifest and version information")
+          " UTF-8 with BOM, CR LF; the notice of everything the link map shows linked in;"
+          " orvane.exe imports only kernel32 and msvcrt and has its manifest and version"
+          " information")
     return 0
 
 

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # The double-click wait of orvane.exe, under Wine on a pseudo-terminal (Wine
-# gives a program a console only on a terminal, and there orvane.exe is the
-# only process on it, as after a double-click). Run by tools/test_windows.sh,
+# gives a program a console only on a terminal). Run by tools/test_windows.sh,
 # with WINEPREFIX set and its Wine server running.
-#   tools/test_double_click.sh ORVANE_EXE
-# Checks that orvane.exe, alone on its console, says that Enter closes the
-# window (in Japanese where the user's language is) and waits for it, then
-# ends with its own status; and that with its standard input or output
-# redirected it ends at once, without a word of it.
+#   tools/test_double_click.sh ORVANE_EXE CONSOLE_LAUNCHER_EXE
+# A double-click leaves orvane.exe alone on its console, with Explorer as its
+# parent: the launcher, copied as explorer.exe, does the same (it leaves the
+# console it shares with orvane.exe). Checks that orvane.exe then says that
+# Enter closes the window (in Japanese where the user's language is) and
+# waits for it, then ends with its own status; and that it ends at once,
+# without a word of it, when its parent has another name (Task Scheduler, a
+# service, a launcher), when a launcher gave it a console without a window
+# (CREATE_NO_WINDOW), and with its standard input or output redirected.
 set -euo pipefail
-exe=$(realpath "$1")
 tmp=$(mktemp -d)
+cp "$1" "$tmp/orvane.exe"
+cp "$2" "$tmp/explorer.exe"
+cp "$2" "$tmp/launcher.exe"
 feeder=
 cleanup() {
   [[ -n $feeder ]] && kill "$feeder" 2>/dev/null || true
@@ -39,13 +44,14 @@ wait_for() {
 press_enter() {
   (trap '' PIPE && printf '\r' >&3) 2>/dev/null || fail "it ended before Enter was pressed"
 }
-# Runs `ENVIRONMENT wine orvane.exe REDIRECTIONS` ($2, $1) on a
+# Runs `ENVIRONMENT wine LAUNCHER orvane.exe REDIRECTIONS` ($3, $1, $2) on a
 # pseudo-terminal whose input comes from the fifo $tmp/in, in the background.
+# LAUNCHER is explorer.exe or launcher.exe, with its options.
 start() {
   rm -f "$tmp/screen" "$tmp/in"
   mkfifo "$tmp/in"
-  (cd "$tmp" && timeout 60 script -qfec "${2:-} wine '$exe' $1; echo orvane-status=\$?" /dev/null \
-    <"$tmp/in" >"$tmp/screen" 2>&1) &
+  (cd "$tmp" && timeout 60 script -qfec "${3:-} wine $1 orvane.exe $2; echo orvane-status=\$?" \
+    /dev/null <"$tmp/in" >"$tmp/screen" 2>&1) &
   feeder=$!
   exec 3>"$tmp/in"
 }
@@ -53,9 +59,9 @@ start() {
 # Wine takes the interface language from LANG: English, whatever the caller's.
 english="LANG=C.UTF-8 LC_ALL=C.UTF-8"
 
-# Alone on its console: it waits for Enter. With no argument it ends with
-# status 1 here (no engine), after its report.
-start "" "$english"
+# Alone on its console, started by Explorer: it waits for Enter. With no
+# argument it ends with status 1 here (no engine), after its report.
+start explorer.exe "" "$english"
 wait_for "press Enter to close this window" 30 || fail "no word of Enter"
 ! wait_for "orvane-status=" 3 || fail "it did not wait"
 press_enter
@@ -65,7 +71,7 @@ wait "$feeder" || true
 feeder=
 
 # In the user's language: Wine takes the interface language from LANG.
-start "" "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8"
+start explorer.exe "" "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8"
 wait_for "Enter キーを押すと、このウィンドウを閉じます" 30 || fail "no word of Enter in Japanese"
 press_enter
 wait_for "orvane-status=1" 30 || fail "Enter did not end it (Japanese)"
@@ -73,11 +79,13 @@ exec 3>&-
 wait "$feeder" || true
 feeder=
 
-# Input or output redirected: it ends at once.
-for redirection in "</dev/null" ">/dev/null"; do
-  start "$redirection" "$english"
-  wait_for "orvane-status=1" 30 || fail "with $redirection it did not end by itself"
-  ! shows "press Enter" || fail "with $redirection it asked for Enter"
+# Alone on its console but not started by Explorer, on a console without
+# a window, or with its input or output redirected: it ends at once.
+cases=("launcher.exe|" "launcher.exe --no-window|" "explorer.exe|</dev/null" "explorer.exe|>/dev/null")
+for case in "${cases[@]}"; do
+  start "${case%%|*}" "${case#*|}" "$english"
+  wait_for "orvane-status=1" 30 || fail "started by ${case%%|*} ${case#*|} it did not end by itself"
+  ! shows "press Enter" || fail "started by ${case%%|*} ${case#*|} it asked for Enter"
   exec 3>&-
   wait "$feeder" || true
   feeder=

@@ -7,7 +7,7 @@ root=$PWD
 tools/install_deps.sh --test
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON
-cmake --build build-win
+cmake --build build-win -j 4
 
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/orvane-wine.XXXXXX)
@@ -114,19 +114,45 @@ status=0
 require_ran "code page 932" "$status" "$logs/code_page.xml" "$logs/code_page.txt"
 
 # A double-clicked orvane.exe waits for Enter, on a pseudo-terminal.
-if tools/test_double_click.sh build-win/orvane.exe; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+if tools/test_double_click.sh build-win/orvane.exe build-win/test/console_launcher.exe; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
 # The zip users get: orvane.exe with its version information, its README in
 # Japanese and English, and the licences, nothing else.
 (cd build-win && cpack -G ZIP >/dev/null)
 zip_file=build-win/orvane-$(sed -n 's/^project(orvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows-x64.zip
-if python3 tools/check_windows_zip.py "$zip_file"; then
+if python3 tools/check_windows_zip.py "$zip_file" build-win/orvane.map; then
   passed=$((passed + 1))
   echo "windows zip: passed"
 else
   failed=$((failed + 1))
   echo "windows zip: FAILED"
 fi
+# The zip check itself: a LICENSE.txt without the section of a library that
+# is linked in fails it, by that library's notice.
+zip_check=passed
+broken_zip=$logs/$(basename "$zip_file")  # named as the zip, whose name holds the version
+for section in "the mingw-w64 project|the mingw-w64 runtime's ZPL 2.1 notice" \
+               "Lucent Technologies|gdtoa's notice (Lucent)"; do
+  python3 - "$zip_file" "$broken_zip" "${section%%|*}" <<'PYTHON'
+import sys, zipfile
+source, broken, text = sys.argv[1:]
+rule = "-" * 73 + "\r\n"
+with zipfile.ZipFile(source) as whole, zipfile.ZipFile(broken, "w") as without:
+    for name in whole.namelist():
+        data = whole.read(name)
+        if name == "LICENSE.txt":
+            data = rule.join(part for part in data.decode().split(rule) if text not in part).encode()
+        without.writestr(name, data)
+PYTHON
+  if python3 tools/check_windows_zip.py "$broken_zip" build-win/orvane.map >"$logs/broken.txt" ||
+     ! grep -qF "lacks ${section#*|}" "$logs/broken.txt"; then
+    zip_check=FAILED
+    echo "the zip check missed a LICENSE.txt without ${section%%|*}:"
+    cat "$logs/broken.txt"
+  fi
+done
+if [[ $zip_check == passed ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+echo "windows zip check: $zip_check"
 
 # Nothing may land in the source tree (a report named after a mangled
 # Windows path once did).
