@@ -79,12 +79,12 @@ RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, s
                       message(Message::kReplaceCharacter, {shown}));
     }
     case TextGuess::kUtf8WithBom:
-      return RunError(what_failed, message(Message::kUtf8WithBom, args), message(kRemoveBom));
+      return RunError(what_failed, message(Message::kUtf8WithBom, args), message(Message::kRemoveBom));
     case TextGuess::kUtf16:
-      return RunError(what_failed, message(Message::kUtf16, args), message(kConvertUtf16));
+      return RunError(what_failed, message(Message::kUtf16, args), message(Message::kConvertUtf16));
     case TextGuess::kUtf8:
       args.push_back(with_visible_controls(found.character));
-      return RunError(what_failed, message(Message::kUtf8, args), message(kSaveAsShiftJis));
+      return RunError(what_failed, message(Message::kUtf8, args), message(Message::kSaveAsShiftJis));
     case TextGuess::kWindowsOnly:
       args.push_back(found.character);
       return RunError(what_failed, message(Message::kWindowsOnly, args),
@@ -93,7 +93,7 @@ RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, s
       break;
   }
   args.push_back(hex_byte(static_cast<unsigned char>(bytes[bad])));
-  return RunError(what_failed, message(Message::kNotShiftJis, args), message(kSaveFromEditor));
+  return RunError(what_failed, message(Message::kNotShiftJis, args), message(Message::kSaveFromEditor));
 }
 
 RunError not_utf8(const std::string& what_failed, std::string_view bytes, size_t bad) {

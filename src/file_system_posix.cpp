@@ -28,6 +28,26 @@ std::string larger_than(size_t max_size) {
   return message(Message::kLargerThan, {mebibytes(max_size)});
 }
 
+// `path` as a shell takes it as one word: in single quotes, each quote in
+// it ended, escaped and reopened.
+std::string quoted_for_shell(const std::string& path) {
+  std::string quoted = "'";
+  for (const char c : path)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The report of the folder `path` that cannot be made (`what_failed`)
+// because the folder it goes in is missing: that folder, and that only the
+// last one is made.
+RunError missing_parent(const std::string& what_failed, const std::string& path) {
+  const size_t last = path.find_last_of('/');
+  const std::string parent = last == std::string::npos ? "." : path.substr(0, last);
+  const std::string shown = with_visible_controls(parent);
+  return RunError(what_failed, message(Message::kNoParentFolder, {shown}),
+                  message(Message::kMakeParentFolder, {shown, quoted_for_shell(shown)}));
+}
+
 }  // namespace
 
 std::string read_file(const std::string& path, size_t max_size, size_t room_percent) {
@@ -98,7 +118,8 @@ void create_directory(const std::string& path) {
   if (error == ENOENT)
     throw missing_parent(what, path);
   if (error == EEXIST)
-    throw file_in_the_way(what, path);
+    throw RunError(what, message(Message::kFileInTheWay, {with_visible_controls(path)}),
+                   message(Message::kMoveFileAway));
   fail(what, error);
 }
 

@@ -48,7 +48,7 @@ std::string url_list_text(const std::string& path) {
   try {
     return get_TxtFile_Content(path, "shift_jis");
   } catch (NotFound& missing) {
-    missing.next_step = message(kMakeList);
+    missing.next_step = message(Message::kMakeList);
     throw;
   }
 }
@@ -102,7 +102,7 @@ std::optional<std::string> all_failed_line(Engine& engine, const std::string& en
   return message(version ? Message::kAllFailed : Message::kAllFailedNoVersion,
                  {with_visible_controls(engine_path),
                   version ? with_visible_controls(*version) : "",
-                  message(kUpdateEngine)});
+                  message(Message::kUpdateEngine)});
 }
 
 // The selector the format name picks, "MP3" tested first; none for any
@@ -171,8 +171,8 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
 int run_batch(const std::vector<std::string>& args) {
   const std::optional<std::string> engine_path = find_engine();
   if (!engine_path)
-    throw RunError(message(Message::kEngineMissing), message(kEngineMissingWhy),
-                   message(kEngineInstall));
+    throw RunError(message(Message::kEngineMissing), message(Message::kEngineMissingWhy),
+                   message(Message::kEngineInstall));
 
   print_line(kBannerOpen + FileName + kBannerClose);
   if (args.size() < 2) {
