@@ -78,7 +78,7 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "orvane: cannot read " + L + ": there is no such file\n"
        "  make it there, one URL per line, saved as Shift_JIS: for example iconv -f UTF-8 -t "
        "SHIFT_JIS my_urls.txt > sjis.txt && mv sjis.txt youtube_url.txt\n",
-       "orvane: " + L + " を読めません: そのファイルがありません\n"
+       "orvane: " + L + " を読み込めません: そのファイルがありません\n"
        "  1 行に 1 つの URL を書き、Shift_JIS で保存して、そこに作ってください（例: iconv -f "
        "UTF-8 -t SHIFT_JIS my_urls.txt > sjis.txt && mv sjis.txt youtube_url.txt）\n"},
       {"UTF-8 with a byte-order mark", {"MP4"}, "\xEF\xBB\xBF" + a, {},
@@ -86,20 +86,20 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "mark, not Shift_JIS\n"
        "  save it as Shift_JIS without the mark: sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | "
        "iconv -f UTF-8 -t SHIFT_JIS > sjis.txt && mv sjis.txt youtube_url.txt\n",
-       "orvane: " + L + " を読めません: 1 行目 1 文字目: 一覧が Shift_JIS ではなく、BOM 付きの "
+       "orvane: " + L + " を読み込めません: 1 行目 1 文字目: 一覧が Shift_JIS ではなく、BOM 付きの "
        "UTF-8 です\n"
        "  BOM を除いて Shift_JIS で保存し直してください: sed '1s/^\\xEF\\xBB\\xBF//' "
        "youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > sjis.txt && mv sjis.txt youtube_url.txt\n"},
       {"UTF-8", {"MP4"}, "https://v.example/a\r\nhttps://v.example/あ\r\n", {},
        "orvane: cannot read " + L + ": line 2, column 19: the list is UTF-8 (\"あ\"), not "
        "Shift_JIS\n  save it as Shift_JIS: " + sjis_fix + "\n",
-       "orvane: " + L + " を読めません: 2 行目 19 文字目: 一覧が Shift_JIS ではなく、UTF-8 です"
+       "orvane: " + L + " を読み込めません: 2 行目 19 文字目: 一覧が Shift_JIS ではなく、UTF-8 です"
        "（「あ」）\n  Shift_JIS で保存し直してください: " + sjis_fix + "\n"},
       {"UTF-16", {"MP4"}, std::string("\xFF\xFEh\0t\0", 6), {},
        "orvane: cannot read " + L + ": line 1, column 1: the list is UTF-16, not Shift_JIS\n"
        "  save it as Shift_JIS: iconv -f UTF-16 -t SHIFT_JIS youtube_url.txt > sjis.txt && "
        "mv sjis.txt youtube_url.txt\n",
-       "orvane: " + L + " を読めません: 1 行目 1 文字目: 一覧が Shift_JIS ではなく、UTF-16 です\n"
+       "orvane: " + L + " を読み込めません: 1 行目 1 文字目: 一覧が Shift_JIS ではなく、UTF-16 です\n"
        "  Shift_JIS で保存し直してください: iconv -f UTF-16 -t SHIFT_JIS youtube_url.txt > "
        "sjis.txt && mv sjis.txt youtube_url.txt\n"},
       // あ, 亜, then 髙 in code page 932.
@@ -108,7 +108,7 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "(code page 932), not Shift_JIS\n"
        "  replace \"髙\" with characters that Shift_JIS has, such as (1) for ①, (株) for ㈱, 高 "
        "for 髙: no conversion keeps it\n",
-       "orvane: " + L + " を読めません: 3 行目 3 文字目: 「髙」は Windows だけの機種依存文字"
+       "orvane: " + L + " を読み込めません: 3 行目 3 文字目: 「髙」は Windows だけの機種依存文字"
        "（コードページ 932）で、Shift_JIS にはありません\n"
        "  「髙」はどう変換しても残らないため、Shift_JIS にある文字（① なら (1)、㈱ なら (株)、"
        "髙 なら 高 など）に書き換えてください\n"},
@@ -117,7 +117,7 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "no \"①\" (U+2460)\n"
        "  replace \"①\" with characters that Shift_JIS has, such as (1) for ①, (株) for ㈱, 高 "
        "for 髙: no conversion keeps it\n",
-       "orvane: " + L + " を読めません: 2 行目 19 文字目: 一覧は UTF-8 で、「①」（U+2460）は "
+       "orvane: " + L + " を読み込めません: 2 行目 19 文字目: 一覧は UTF-8 で、「①」（U+2460）は "
        "Shift_JIS にありません\n"
        "  「①」はどう変換しても残らないため、Shift_JIS にある文字（① なら (1)、㈱ なら (株)、"
        "髙 なら 高 など）に書き換えてください\n"},
@@ -126,9 +126,9 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "UTF-8\n"
        "  open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
        "tell what encoding it is in)\n",
-       "orvane: " + L + " を読めません: 1 行目 5 文字目: バイト 0xA0 は Shift_JIS でも UTF-8 でも"
+       "orvane: " + L + " を読み込めません: 1 行目 5 文字目: バイト 0xA0 は Shift_JIS でも UTF-8 でも"
        "ありません\n"
-       "  元のエディターで開き、Shift_JIS で保存し直してください（orvane にはこのバイト列の"
+       "  このファイルを作ったエディターで開き、Shift_JIS で保存し直してください（orvane にはこのバイト列の"
        "文字コードがわかりません）\n"},
 
       {"no Desktop", {"MP4"}, a, {{"HOME", bare()}},
@@ -137,7 +137,7 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
            "  make it first, as orvane makes only its own folder: mkdir -p '" + desktop +
            "' ; or on a Japanese desktop, whose desktop folder is ~/デスクトップ, link that one: "
            "ln -s ~/デスクトップ '" + desktop + "'\n",
-       "orvane: フォルダー " + desktop + "/orvane を作れません: フォルダー " + desktop +
+       "orvane: フォルダー " + desktop + "/orvane を作成できません: フォルダー " + desktop +
            " がありません\n"
            "  orvane が作るのは自分のフォルダーだけなので、先に mkdir -p '" + desktop +
            "' で作ってください。日本語のデスクトップ環境ではデスクトップのフォルダーが "
@@ -147,7 +147,7 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "orvane: cannot create the folder " + blocked() + "/Desktop/orvane: " + blocked() +
            "/Desktop/orvane is a file, not a folder\n"
            "  rename that file or move it elsewhere, then run orvane again\n",
-       "orvane: フォルダー " + blocked() + "/Desktop/orvane を作れません: " + blocked() +
+       "orvane: フォルダー " + blocked() + "/Desktop/orvane を作成できません: " + blocked() +
            "/Desktop/orvane はフォルダーではなく、ファイルです\n"
            "  そのファイルの名前を変えるか別の場所に移してから、orvane をもう一度実行してください\n"},
       {"every download failed", {"MP4"}, "https://v.example/fail1\nhttps://v.example/fail2\n",
@@ -163,9 +163,9 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: https://v.example/fail1\n"
        "  2 行目: https://v.example/fail2\n"
        "orvane: すべてのダウンロードに失敗しました。これらのページがブラウザーで開けるなら、"
-       "yt-dlp が古いのかもしれません。" +
+       "yt-dlp が古い可能性があります。" +
            std::string(STAND_IN_DIR) + "/yt-dlp のバージョンは 2099.01.01 です。最新版を入れて"
-           "ください: sudo apt install pipx && pipx install yt-dlp（2 回目からは pipx upgrade "
+           "ください: sudo apt install pipx && pipx install yt-dlp（更新するときは pipx upgrade "
            "yt-dlp）。続けて同じ端末で export PATH=\"$HOME/.local/bin:$PATH\" を実行してから、"
            "orvane をもう一度実行してください\n"},
       // Refused entries never reached the engine: its age is not to blame.

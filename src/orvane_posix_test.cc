@@ -603,7 +603,7 @@ TEST_F(OrvaneTest, AListTooLargeIsRefusedBeforeAnythingIsMade) {
   const std::string list = work_ / "youtube_url.txt";
   for (const auto& [lang, report] :
        {std::pair<std::string, std::string>{"C", "cannot read " + list + ": larger than 128 MiB"},
-        {"ja_JP.UTF-8", list + " を読めません: 128 MiB より大きいファイルです"}}) {
+        {"ja_JP.UTF-8", list + " を読み込めません: 128 MiB より大きいファイルです"}}) {
     ProgramRun run = program({"MP4"});
     run.environment["LANG"] = lang;
     const ProgramResult result = run_program(run);
