@@ -42,9 +42,24 @@ std::string read_file(const std::string& path, size_t max_size = SIZE_MAX,
 /// Writes `bytes` to a file, emptying it first unless `append`.
 void write_file(const std::string& path, const std::string& bytes, bool append);
 
+/// A folder cannot be made: the folder it goes in is missing, or is no
+/// folder.
+struct NoParentFolder : RunError {
+  using RunError::RunError;
+};
+
+/// A folder cannot be made: something that is no folder has its name.
+struct FileInTheWay : RunError {
+  using RunError::RunError;
+};
+
+/// The folder that holds `path`: all before its last separator ("." if it
+/// has none).
+std::string parent_folder(const std::string& path);
+
 /// Creates the folder `path` (its last level only). A folder already there
-/// is used as it is; anything else of that name is an error, and so is a
-/// missing parent (its report says which folder to make).
+/// is used as it is; anything else of that name is FileInTheWay, and a
+/// missing parent NoParentFolder.
 void create_directory(const std::string& path);
 
 void change_directory(const std::string& path);

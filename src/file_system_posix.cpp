@@ -28,26 +28,6 @@ std::string larger_than(size_t max_size) {
   return message(Message::kLargerThan, {mebibytes(max_size)});
 }
 
-// `path` as a shell takes it as one word: in single quotes, each quote in
-// it ended, escaped and reopened.
-std::string quoted_for_shell(const std::string& path) {
-  std::string quoted = "'";
-  for (const char c : path)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// The report of the folder `path` that cannot be made (`what_failed`)
-// because the folder it goes in is missing: that folder, and that only the
-// last one is made.
-RunError missing_parent(const std::string& what_failed, const std::string& path) {
-  const size_t last = path.find_last_of('/');
-  const std::string parent = last == std::string::npos ? "." : path.substr(0, last);
-  const std::string shown = with_visible_controls(parent);
-  return RunError(what_failed, message(Message::kNoParentFolder, {shown}),
-                  message(Message::kMakeParentFolder, {shown, quoted_for_shell(shown)}));
-}
-
 }  // namespace
 
 std::string read_file(const std::string& path, size_t max_size, size_t room_percent) {
@@ -107,6 +87,11 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
     fail(what, error);
 }
 
+std::string parent_folder(const std::string& path) {
+  const size_t last = path.find_last_of('/');
+  return last == std::string::npos ? "." : path.substr(0, last);
+}
+
 void create_directory(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0)
     return;
@@ -115,11 +100,11 @@ void create_directory(const std::string& path) {
   if (error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     return;
   const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
-  if (error == ENOENT)
-    throw missing_parent(what, path);
+  if (error == ENOENT || error == ENOTDIR)
+    throw NoParentFolder(what, message(Message::kNoParentFolder,
+                                       {with_visible_controls(parent_folder(path))}));
   if (error == EEXIST)
-    throw RunError(what, message(Message::kFileInTheWay, {with_visible_controls(path)}),
-                   message(Message::kMoveFileAway));
+    throw FileInTheWay(what, message(Message::kFileInTheWay, {with_visible_controls(path)}));
   fail(what, error);
 }
 

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "error.h"
 #include "temp_folder.h"
 
@@ -28,46 +25,3 @@ TEST(ReadFile, ReadsUpToItsLimitAndRefusesMore) {
     }
   }
 }
-
-#ifndef _WIN32
-namespace {
-
-// The "mkdir -p 'PATH'" in `advice`: a word in single quotes, each quote in
-// it written '\\'' as a shell takes it; "" if there is none.
-std::string mkdir_command(const std::string& advice) {
-  const size_t start = advice.find("mkdir -p '");
-  if (start == std::string::npos)
-    return "";
-  size_t end = start + std::strlen("mkdir -p '");
-  for (;;) {
-    end = advice.find('\'', end);
-    if (end == std::string::npos)
-      return "";
-    if (advice.compare(end, 4, "'\\''") != 0)
-      return advice.substr(start, end + 1 - start);
-    end += 4;
-  }
-}
-
-}  // namespace
-
-// The missing Desktop's advice names it as the shell takes it: pasted, its
-// mkdir makes exactly that folder, whatever the path holds.
-TEST(CreateDirectory, TheMissingParentsCommandMakesThatFolderWhenPasted) {
-  TempFolder home;
-  for (const std::string name :
-       {"Desktop", "my Desktop", "o'brien", "it's 'quoted'", "$HOME`id`;x"}) {
-    const std::string desktop = home / name;
-    std::string advice;
-    try {
-      create_directory(desktop + "/orvane");
-    } catch (const RunError& failure) {
-      advice = failure.next_step;
-    }
-    const std::string command = mkdir_command(advice);
-    ASSERT_NE(command, "") << advice;
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_TRUE(folder_exists(desktop)) << command;
-  }
-}
-#endif

@@ -25,17 +25,6 @@ std::wstring with_backslashes(const std::string& path) {
   return wide;
 }
 
-// The report of the folder `path` that cannot be made (`what_failed`)
-// because the folder it goes in is missing: that folder, and that only the
-// last one is made. Windows paths hold no double quote.
-RunError missing_parent(const std::string& what_failed, const std::string& path) {
-  const size_t last = path.find_last_of("/\\");
-  const std::string parent = last == std::string::npos ? "." : path.substr(0, last);
-  const std::string shown = with_visible_controls(parent);
-  return RunError(what_failed, message(Message::kNoParentFolder, {shown}),
-                  message(Message::kMakeParentFolder, {shown, "\"" + shown + "\""}));
-}
-
 }  // namespace
 
 std::string read_file(const std::string& path, size_t max_size, size_t room_percent) {
@@ -85,6 +74,11 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
     fail(what, error);
 }
 
+std::string parent_folder(const std::string& path) {
+  const size_t last = path.find_last_of("/\\");
+  return last == std::string::npos ? "." : path.substr(0, last);
+}
+
 void create_directory(const std::string& path) {
   const std::wstring wide = with_backslashes(path);
   if (CreateDirectoryW(wide.c_str(), nullptr))
@@ -97,10 +91,11 @@ void create_directory(const std::string& path) {
   const std::string what =
       message(Message::kCannotCreateFolder, {with_visible_controls(narrow(wide))});
   if (error == ERROR_PATH_NOT_FOUND)
-    throw missing_parent(what, narrow(wide));
+    throw NoParentFolder(what, message(Message::kNoParentFolder,
+                                       {with_visible_controls(parent_folder(narrow(wide)))}));
   if (error == ERROR_ALREADY_EXISTS)
-    throw RunError(what, message(Message::kFileInTheWay, {with_visible_controls(narrow(wide))}),
-                   message(Message::kMoveFileAway));
+    throw FileInTheWay(what,
+                       message(Message::kFileInTheWay, {with_visible_controls(narrow(wide))}));
   fail(what, error);
 }
 

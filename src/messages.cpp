@@ -53,19 +53,30 @@ bool starts_with_ja(const std::string& value) { return value.compare(0, 2, "ja")
 }  // namespace
 
 #define MESSAGE(name, english, japanese) const Message Message::name{english, japanese};
-#define SAME_MESSAGE(name, other) const Message& Message::name = Message::other;
+#define COMMAND(name, text) const Message Message::name{text, text};
 #include "messages.inc"
 #undef MESSAGE
-#undef SAME_MESSAGE
+#undef COMMAND
 
 const std::vector<Message>& every_message() {
 #define MESSAGE(name, english, japanese) Message::name,
-#define SAME_MESSAGE(name, other)
+#define COMMAND(name, text)
   static const std::vector<Message> every = {
 #include "messages.inc"
   };
 #undef MESSAGE
-#undef SAME_MESSAGE
+#undef COMMAND
+  return every;
+}
+
+const std::vector<Message>& every_command() {
+#define MESSAGE(name, english, japanese)
+#define COMMAND(name, text) Message::name,
+  static const std::vector<Message> every = {
+#include "messages.inc"
+  };
+#undef MESSAGE
+#undef COMMAND
   return every;
 }
 
@@ -76,6 +87,13 @@ std::string message_text(Language language, const Message& message,
 
 std::string message(const Message& message, const std::vector<std::string>& args) {
   return message_text(user_language(), message, args);
+}
+
+std::string next_step(const std::string& prose, const std::vector<std::string>& commands) {
+  std::string step = prose;
+  for (const std::string& command : commands)
+    step += "\n  " + command;
+  return step;
 }
 
 std::string system_error_text(int error) {

@@ -19,14 +19,17 @@ struct Message {
   const char* japanese;
 
 #define MESSAGE(name, english, japanese) static const Message name;
-#define SAME_MESSAGE(name, other) static const Message& name;
+#define COMMAND(name, text) static const Message name;
 #include "messages.inc"
 #undef MESSAGE
-#undef SAME_MESSAGE
+#undef COMMAND
 };
 
-/// Every message of this platform, once each.
+/// Every message of this platform, once each, commands aside.
 const std::vector<Message>& every_message();
+
+/// Every command of this platform, once each: the same in both languages.
+const std::vector<Message>& every_command();
 
 /// The text of `message` in `language`, with `args` put in.
 std::string message_text(Language language, const Message& message,
@@ -34,6 +37,11 @@ std::string message_text(Language language, const Message& message,
 
 /// The same, in the user's language.
 std::string message(const Message& message, const std::vector<std::string>& args = {});
+
+/// A report's next step: `prose`, then each of `commands` on a line of its
+/// own, indented, with nothing after it, so that a triple-click copies it
+/// whole.
+std::string next_step(const std::string& prose, const std::vector<std::string>& commands);
 
 /// The system's reason for the C library error `error` (errno), in the
 /// user's language: in Japanese orvane's own words for the errors a user

@@ -32,6 +32,18 @@ TEST(Messages, EveryTextIsThereInBothLanguagesWithTheSameArguments) {
   }
 }
 
+// A command goes on a line of its own, whole, as any shell takes it here.
+TEST(Messages, EveryCommandIsOneLineOfAscii) {
+  for (const Message& each : every_command()) {
+    const std::string text = each.english;
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text, each.japanese);
+    EXPECT_FALSE(text.empty());
+    for (const char c : text)
+      EXPECT_TRUE(c >= ' ' && c <= '~') << static_cast<int>(static_cast<unsigned char>(c));
+  }
+}
+
 TEST(Messages, ArgumentsGoWhereTheirNumbersStand) {
   EXPECT_EQ(message_text(Language::kJapanese, Message::kDownloadsFailed, {"2", "5"}),
             "5 件中 2 件のダウンロードに失敗しました:");

@@ -21,6 +21,7 @@
 #include "japanese_text.h"
 #include "messages.h"
 #include "orvane_fixture.h"
+#include "report_commands.h"
 #include "temp_folder.h"
 #ifdef _WIN32
 #include "wide_text_win.h"
@@ -51,11 +52,16 @@ class ReportTest : public OrvaneTest {
 #ifndef _WIN32
 TEST_F(ReportTest, EachReportInBothLanguages) {
   const std::string L = list();
-  const std::string sjis_fix = "iconv -f UTF-8 -t SHIFT_JIS youtube_url.txt > sjis.txt && "
-                               "mv sjis.txt youtube_url.txt";
+  const std::string sudo = geteuid() == 0 ? "" : "sudo ";
+  const std::string to_sjis = " youtube_url.txt > sjis.txt && mv sjis.txt youtube_url.txt || "
+                              "rm -f sjis.txt\n";
+  const std::string pipx = "    " + sudo + "apt install --no-install-recommends pipx\n"
+                           "    pipx install yt-dlp\n"
+                           "    export PATH=\"$HOME/.local/bin:$PATH\"\n";
   const std::string desktop = bare() + "/Desktop";
   const std::string a = "https://v.example/a\n";
   const std::string too_long(200 * 1024, 'a');  // more than Linux passes in one argument
+  const std::string engine = std::string(STAND_IN_DIR) + "/yt-dlp";
   const Case cases[] = {
       {"no argument", {}, std::nullopt, {},
        "orvane: usage: orvane MP3 (audio) or orvane MP4 (video), in the folder that holds "
@@ -68,106 +74,120 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "です）\n"},
       {"no engine", {"MP4"}, a, {{"PATH", bare()}},
        "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside orvane\n"
-       "  install it: sudo apt install yt-dlp (Debian, Ubuntu), or for the latest release "
-       "sudo apt install pipx && pipx install yt-dlp\n",
+       "  install its latest release (Debian, Ubuntu), then run orvane again in this terminal:\n" +
+           pipx,
        "orvane: ダウンロードエンジンが見つかりません: yt-dlp が PATH にも orvane と同じ"
        "フォルダーにもありません\n"
-       "  yt-dlp を入れてください: sudo apt install yt-dlp（Debian、Ubuntu）。最新版は "
-       "sudo apt install pipx && pipx install yt-dlp で入ります\n"},
+       "  最新版を入れてから（Debian、Ubuntu）、この端末で orvane をもう一度実行してください:\n" +
+           pipx},
       {"no list", {"MP4"}, std::nullopt, {},
        "orvane: cannot read " + L + ": there is no such file\n"
-       "  make it there, one URL per line, saved as Shift_JIS: for example iconv -f UTF-8 -t "
-       "SHIFT_JIS my_urls.txt > sjis.txt && mv sjis.txt youtube_url.txt\n",
+       "  make it there: one URL per line, saved as Shift_JIS; from a list in UTF-8, with its "
+       "name for YOUR_LIST.txt:\n"
+       "    iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > sjis.txt && mv sjis.txt youtube_url.txt "
+       "|| rm -f sjis.txt\n",
        "orvane: " + L + " を読み込めません: そのファイルがありません\n"
-       "  1 行に 1 つの URL を書き、Shift_JIS で保存して、そこに作ってください（例: iconv -f "
-       "UTF-8 -t SHIFT_JIS my_urls.txt > sjis.txt && mv sjis.txt youtube_url.txt）\n"},
+       "  そこに作ってください。1 行に 1 つの URL を書き、Shift_JIS で保存します。UTF-8 の一覧"
+       "からは、YOUR_LIST.txt をその名前に変えて次を実行します:\n"
+       "    iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > sjis.txt && mv sjis.txt youtube_url.txt "
+       "|| rm -f sjis.txt\n"},
       {"UTF-8 with a byte-order mark", {"MP4"}, "\xEF\xBB\xBF" + a, {},
        "orvane: cannot read " + L + ": line 1, column 1: the list is UTF-8 with a byte-order "
        "mark, not Shift_JIS\n"
-       "  save it as Shift_JIS without the mark: sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | "
-       "iconv -f UTF-8 -t SHIFT_JIS > sjis.txt && mv sjis.txt youtube_url.txt\n",
+       "  save it as Shift_JIS without the mark:\n"
+       "    LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > "
+       "sjis.txt && mv sjis.txt youtube_url.txt || rm -f sjis.txt\n",
        "orvane: " + L + " を読み込めません: 1 行目 1 文字目: 一覧が Shift_JIS ではなく、BOM 付きの "
        "UTF-8 です\n"
-       "  BOM を除いて Shift_JIS で保存し直してください: sed '1s/^\\xEF\\xBB\\xBF//' "
-       "youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > sjis.txt && mv sjis.txt youtube_url.txt\n"},
+       "  BOM を除いて Shift_JIS で保存し直してください:\n"
+       "    LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > "
+       "sjis.txt && mv sjis.txt youtube_url.txt || rm -f sjis.txt\n"},
       {"UTF-8", {"MP4"}, "https://v.example/a\r\nhttps://v.example/あ\r\n", {},
        "orvane: cannot read " + L + ": line 2, column 19: the list is UTF-8 (\"あ\"), not "
-       "Shift_JIS\n  save it as Shift_JIS: " + sjis_fix + "\n",
+       "Shift_JIS\n  save it as Shift_JIS:\n    iconv -f UTF-8 -t SHIFT_JIS" + to_sjis,
        "orvane: " + L + " を読み込めません: 2 行目 19 文字目: 一覧が Shift_JIS ではなく、UTF-8 です"
-       "（「あ」）\n  Shift_JIS で保存し直してください: " + sjis_fix + "\n"},
+       "（「あ」）\n  Shift_JIS で保存し直してください:\n    iconv -f UTF-8 -t SHIFT_JIS" +
+           to_sjis},
       {"UTF-16", {"MP4"}, std::string("\xFF\xFEh\0t\0", 6), {},
        "orvane: cannot read " + L + ": line 1, column 1: the list is UTF-16, not Shift_JIS\n"
-       "  save it as Shift_JIS: iconv -f UTF-16 -t SHIFT_JIS youtube_url.txt > sjis.txt && "
-       "mv sjis.txt youtube_url.txt\n",
+       "  save it as Shift_JIS:\n    iconv -f UTF-16 -t SHIFT_JIS" + to_sjis,
        "orvane: " + L + " を読み込めません: 1 行目 1 文字目: 一覧が Shift_JIS ではなく、UTF-16 です\n"
-       "  Shift_JIS で保存し直してください: iconv -f UTF-16 -t SHIFT_JIS youtube_url.txt > "
-       "sjis.txt && mv sjis.txt youtube_url.txt\n"},
+       "  Shift_JIS で保存し直してください:\n    iconv -f UTF-16 -t SHIFT_JIS" + to_sjis},
       // あ, 亜, then 髙 in code page 932.
       {"a Windows-only character", {"MP4"}, a + "\n\x82\xA0\x88\x9F\xFB\xFC\n", {},
        "orvane: cannot read " + L + ": line 3, column 3: \"髙\" is a Windows-only character "
        "(code page 932), not Shift_JIS\n"
-       "  replace \"髙\" with characters that Shift_JIS has, such as (1) for ①, (株) for ㈱, 高 "
-       "for 髙: no conversion keeps it\n",
+       "  \"髙\" is not in Shift_JIS: this writes it, and each character like it, as %XX of its "
+       "UTF-8 bytes, as URLs do (it names the same page), and saves the list as Shift_JIS:\n"
+       "    perl -pi -e 'BEGIN { %m = (\"\\xFB\\xFC\", \"%E9%AB%99\") } "
+       "s/([\\x81-\\x9F\\xE0-\\xFC][\\x40-\\xFC]|[\\x00-\\xFF])/exists $m{$1} ? $m{$1} : $1/ge' "
+       "youtube_url.txt\n",
        "orvane: " + L + " を読み込めません: 3 行目 3 文字目: 「髙」は Windows だけの機種依存文字"
        "（コードページ 932）で、Shift_JIS にはありません\n"
-       "  「髙」はどう変換しても残らないため、Shift_JIS にある文字（① なら (1)、㈱ なら (株)、"
-       "髙 なら 高 など）に書き換えてください\n"},
+       "  「髙」は Shift_JIS にありません。次のコマンドで、これと同じような文字をすべて URL と"
+       "同じ %XX 表記（UTF-8 のバイト列。同じページを指します）に書き換え、一覧を Shift_JIS で"
+       "保存します:\n"
+       "    perl -pi -e 'BEGIN { %m = (\"\\xFB\\xFC\", \"%E9%AB%99\") } "
+       "s/([\\x81-\\x9F\\xE0-\\xFC][\\x40-\\xFC]|[\\x00-\\xFF])/exists $m{$1} ? $m{$1} : $1/ge' "
+       "youtube_url.txt\n"},
       {"UTF-8 with a character Shift_JIS lacks", {"MP4"}, a + "https://v.example/①\n", {},
        "orvane: cannot read " + L + ": line 2, column 19: the list is UTF-8, and Shift_JIS has "
        "no \"①\" (U+2460)\n"
-       "  replace \"①\" with characters that Shift_JIS has, such as (1) for ①, (株) for ㈱, 高 "
-       "for 髙: no conversion keeps it\n",
+       "  \"①\" is not in Shift_JIS: this writes it, and each character like it, as %XX of its "
+       "UTF-8 bytes, as URLs do (it names the same page), and saves the list as Shift_JIS:\n"
+       "    LC_ALL=C sed 's/\\xE2\\x91\\xA0/%E2%91%A0/g' youtube_url.txt | iconv -f UTF-8 -t "
+       "SHIFT_JIS > sjis.txt && mv sjis.txt youtube_url.txt || rm -f sjis.txt\n",
        "orvane: " + L + " を読み込めません: 2 行目 19 文字目: 一覧は UTF-8 で、「①」（U+2460）は "
        "Shift_JIS にありません\n"
-       "  「①」はどう変換しても残らないため、Shift_JIS にある文字（① なら (1)、㈱ なら (株)、"
-       "髙 なら 高 など）に書き換えてください\n"},
+       "  「①」は Shift_JIS にありません。次のコマンドで、これと同じような文字をすべて URL と"
+       "同じ %XX 表記（UTF-8 のバイト列。同じページを指します）に書き換え、一覧を Shift_JIS で"
+       "保存します:\n"
+       "    LC_ALL=C sed 's/\\xE2\\x91\\xA0/%E2%91%A0/g' youtube_url.txt | iconv -f UTF-8 -t "
+       "SHIFT_JIS > sjis.txt && mv sjis.txt youtube_url.txt || rm -f sjis.txt\n"},
       {"a byte of nothing known", {"MP4"}, "abcd\xA0\n", {},
        "orvane: cannot read " + L + ": line 1, column 5: byte 0xA0 is neither Shift_JIS nor "
        "UTF-8\n"
-       "  open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
-       "tell what encoding it is in)\n",
-       "orvane: " + L + " を読み込めません: 1 行目 5 文字目: バイト 0xA0 は Shift_JIS でも UTF-8 でも"
-       "ありません\n"
-       "  このファイルを作ったエディターで開き、Shift_JIS で保存し直してください（orvane にはこのバイト列の"
-       "文字コードがわかりません）\n"},
+       "  open it in the editor that made it and save it as Shift_JIS there (orvane cannot "
+       "tell what encoding these bytes are in)\n",
+       "orvane: " + L + " を読み込めません: 1 行目 5 文字目: バイト 0xA0 は Shift_JIS でも UTF-8 "
+       "でもありません\n"
+       "  このファイルを作ったエディターで開き、Shift_JIS で保存し直してください（orvane には"
+       "このバイト列の文字コードがわかりません）\n"},
 
       {"no Desktop", {"MP4"}, a, {{"HOME", bare()}},
        "orvane: cannot create the folder " + desktop + "/orvane: the folder " + desktop +
            " is missing\n"
-           "  make it first, as orvane makes only its own folder: mkdir -p '" + desktop +
-           "' ; or on a Japanese desktop, whose desktop folder is ~/デスクトップ, link that one: "
-           "ln -s ~/デスクトップ '" + desktop + "'\n",
+           "  make it first, as orvane makes only its own folder, then run orvane again:\n"
+           "    mkdir -p '" + desktop + "'\n",
        "orvane: フォルダー " + desktop + "/orvane を作成できません: フォルダー " + desktop +
            " がありません\n"
-           "  orvane が作るのは自分のフォルダーだけなので、先に mkdir -p '" + desktop +
-           "' で作ってください。日本語のデスクトップ環境ではデスクトップのフォルダーが "
-           "~/デスクトップ なので、代わりに ln -s ~/デスクトップ '" + desktop +
-           "' でつないでください\n"},
+           "  orvane が作るのは自分のフォルダーだけなので、先に作ってから orvane をもう一度実行"
+           "してください:\n"
+           "    mkdir -p '" + desktop + "'\n"},
       {"a file where the folder goes", {"MP4"}, a, {{"HOME", blocked()}},
        "orvane: cannot create the folder " + blocked() + "/Desktop/orvane: " + blocked() +
            "/Desktop/orvane is a file, not a folder\n"
-           "  rename that file or move it elsewhere, then run orvane again\n",
+           "  move that file aside, then run orvane again:\n"
+           "    mv '" + blocked() + "/Desktop/orvane' '" + blocked() + "/Desktop/orvane.old'\n",
        "orvane: フォルダー " + blocked() + "/Desktop/orvane を作成できません: " + blocked() +
            "/Desktop/orvane はフォルダーではなく、ファイルです\n"
-           "  そのファイルの名前を変えるか別の場所に移してから、orvane をもう一度実行してください\n"},
+           "  そのファイルを別の名前に移してから、orvane をもう一度実行してください:\n"
+           "    mv '" + blocked() + "/Desktop/orvane' '" + blocked() + "/Desktop/orvane.old'\n"},
+      // The stand-in engine is of a version to come: the engine's age is not
+      // to blame.
       {"every download failed", {"MP4"}, "https://v.example/fail1\nhttps://v.example/fail2\n",
        {},
        "orvane: 2 of 2 downloads failed:\n  line 1: https://v.example/fail1\n"
        "  line 2: https://v.example/fail2\n"
-       "orvane: every download failed; if these pages open in a browser, the engine is likely "
-       "out of date: " +
-           std::string(STAND_IN_DIR) + "/yt-dlp is version 2099.01.01; install the latest "
-           "release: sudo apt install pipx && pipx install yt-dlp (later pipx upgrade yt-dlp), "
-           "then in the same terminal export PATH=\"$HOME/.local/bin:$PATH\" and run orvane "
-           "again\n",
+       "orvane: every download failed, though " + engine + " is recent (version 2099.01.01)\n"
+       "  to see why, run one of them by hand:\n"
+       "    '" + engine + "' 'https://v.example/fail1'\n",
        "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: https://v.example/fail1\n"
        "  2 行目: https://v.example/fail2\n"
-       "orvane: すべてのダウンロードに失敗しました。これらのページがブラウザーで開けるなら、"
-       "yt-dlp が古い可能性があります。" +
-           std::string(STAND_IN_DIR) + "/yt-dlp のバージョンは 2099.01.01 です。最新版を入れて"
-           "ください: sudo apt install pipx && pipx install yt-dlp（更新するときは pipx upgrade "
-           "yt-dlp）。続けて同じ端末で export PATH=\"$HOME/.local/bin:$PATH\" を実行してから、"
-           "orvane をもう一度実行してください\n"},
+       "orvane: すべてのダウンロードに失敗しましたが、" + engine + " は新しいバージョン"
+       "（2099.01.01）です\n"
+       "  原因を確かめるには、1 つを手で実行してください:\n"
+       "    '" + engine + "' 'https://v.example/fail1'\n"},
       // Refused entries never reached the engine: its age is not to blame.
       {"every entry refused", {"MP4"}, "https://v.example/\x1b[2J\nhttps://v.example/\x07\n", {},
        "orvane: line 1: the entry holds control characters, so it is not downloaded; fix line 1 "
@@ -245,96 +265,154 @@ TEST_F(ReportTest, TheFirstOfTheLocaleVariablesThatIsSetDecides) {
 
 namespace {
 
-// The command in a line of advice, as a user would select and paste it: from
-// its first word to the end of the line, or to the closing bracket of a
-// Japanese example.
-std::string pasted_command(const std::string& advice) {
-  size_t start = std::string::npos;
-  for (const char* first_word : {"sed '", "iconv "})
-    start = std::min(start, advice.find(first_word));
-  if (start == std::string::npos)
-    return "";
-  std::string command = advice.substr(start);
-  const size_t bracket = command.find("）");
-  return bracket == std::string::npos ? command : command.substr(0, bracket);
-}
-
-// The advice line of a report: the one after "orvane: ...", without its
-// indent.
-std::string advice_of(const std::string& err) {
-  const size_t start = err.find("\n  ");
-  if (start == std::string::npos)
-    return "";
-  return err.substr(start + 3, err.find('\n', start + 3) - start - 3);
+// A shell command that an install stands for: checked as text, not run.
+bool is_install(const std::string& command) {
+  for (const char* first : {"sudo ", "apt ", "pipx ", "export PATH="})
+    if (command.rfind(first, 0) == 0)
+      return true;
+  return false;
 }
 
 }  // namespace
 
-TEST_F(ReportTest, TheListsMendWorksWhenPasted) {
-  const std::string utf8 = "https://v.example/あ\r\nhttps://v.example/b\n";
-  const std::string utf16 = std::string("\xFF\xFEh\0t\0t\0p\0:\0/\0/\0v\0/\0\x42\x30\n\0", 24);
-  const struct {
+// Each fault that orvane gives commands for, in both languages: every
+// command it prints is pasted into bash in the folder where orvane ran,
+// with the same HOME; run again, orvane gets past the fault, and the engine
+// receives the URL the user meant. Installs (apt, pipx) are checked as
+// text; the test then puts the installed program on PATH itself.
+TEST_F(ReportTest, EveryCommandItPrintsWorksWhenPasted) {
+  const std::string cat_utf8 = "https://v.example/猫の動画";
+  const std::string cat_sjis = "https://v.example/\x94\x4C\x82\xCC\x93\xAE\x89\xE6";
+  const std::string utf16 = std::string("\xFF\xFEh\0t\0t\0p\0:\0/\0/\0v\0/\0\x2B\x73\n\0", 24);
+  const std::string sudo = geteuid() == 0 ? "" : "sudo ";
+  TempFolder engine_only;  // a PATH with the engine and without the opener
+  EXPECT_EQ(symlink((std::string(STAND_IN_DIR) + "/yt-dlp").c_str(),
+                    (engine_only / "yt-dlp").c_str()), 0);
+  struct Fault {
     const char* name;
-    std::optional<std::string> list;  // none: my_urls.txt holds `utf8`
-    const char* by_hand_from;  // replaced by by_hand_to first, as the advice says
-    const char* by_hand_to;
-    std::string first_entry;  // once the mend is done
-  } cases[] = {
-      {"UTF-8", utf8, nullptr, nullptr, "https://v.example/あ"},
-      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8, nullptr, nullptr,
-       "https://v.example/あ"},
-      {"UTF-16", utf16, nullptr, nullptr, "http://v/あ"},
-      {"no list", std::nullopt, nullptr, nullptr, "https://v.example/あ"},
-      {"a character Shift_JIS lacks", "https://v.example/①\n" + utf8, "①", "(1)",
-       "https://v.example/(1)"},
+    std::string list;
+    std::function<void(const std::string& home)> prepare;
+    std::string meant;  // the URL the engine should get
+    std::vector<std::string> installs = {};  // the commands that are not run
+    std::optional<std::string> path = std::nullopt;  // PATH until the installs are done
   };
-  for (const auto& c : cases) {
+  const auto nothing = [](const std::string&) {};
+  const std::vector<Fault> faults = {
+      {"no list", "", [&](const std::string&) {
+         std::remove(list().c_str());
+         write_file(work_ / "my urls.txt", cat_utf8 + "\n", false);
+       }, cat_utf8},
+      {"the list named youtube_url.txt.txt", "", [&](const std::string&) {
+         std::remove(list().c_str());
+         write_file(list() + ".txt", cat_sjis + "\n", false);
+       }, cat_utf8},
+      // It would also decode as Shift_JIS, to another URL.
+      {"UTF-8", cat_utf8 + "\r\n", nothing, cat_utf8},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + cat_utf8 + "\n", nothing, cat_utf8},
+      {"UTF-16", utf16, nothing, "http://v/猫"},
+      {"UTF-8 with characters Shift_JIS lacks", "https://v.example/①髙😀①\n", nothing,
+       "https://v.example/%E2%91%A0%E9%AB%99%F0%9F%98%80%E2%91%A0"},
+      // ョ@ holds the bytes of ①.
+      {"code page 932", "https://v.example/\x83\x87\x40\x87\x40\n", nothing,
+       "https://v.example/ョ@%E2%91%A0"},
+      {"no Desktop", "https://v.example/a\n",
+       [](const std::string& home) { std::remove((home + "/Desktop").c_str()); },
+       "https://v.example/a"},
+      {"no Desktop, but a Japanese desktop", "https://v.example/a\n",
+       [](const std::string& home) {
+         std::remove((home + "/Desktop").c_str());
+         create_directory(home + "/デスクトップ");
+       }, "https://v.example/a"},
+      {"no Desktop, but the desktop user-dirs.dirs names", "https://v.example/a\n",
+       [](const std::string& home) {
+         std::remove((home + "/Desktop").c_str());
+         create_directory(home + "/Escritorio");
+         create_directory(home + "/.config");
+         write_file(home + "/.config/user-dirs.dirs",
+                    "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n",
+                    false);
+       }, "https://v.example/a"},
+      {"a Desktop that is a broken link", "https://v.example/a\n",
+       [](const std::string& home) {
+         std::remove((home + "/Desktop").c_str());
+         EXPECT_EQ(symlink("/nowhere", (home + "/Desktop").c_str()), 0);
+       }, "https://v.example/a"},
+      {"a Desktop that is a file", "https://v.example/a\n",
+       [](const std::string& home) {
+         std::remove((home + "/Desktop").c_str());
+         write_file(home + "/Desktop", "a file", false);
+       }, "https://v.example/a"},
+      {"a file where the folder goes", "https://v.example/a\n",
+       [](const std::string& home) { write_file(home + "/Desktop/orvane", "a file", false); },
+       "https://v.example/a"},
+      {"no engine", "https://v.example/a\n", nothing, "https://v.example/a",
+       {sudo + "apt install --no-install-recommends pipx", "pipx install yt-dlp",
+        "export PATH=\"$HOME/.local/bin:$PATH\""}, bare()},
+      {"no opener", "https://v.example/a\n", nothing, "https://v.example/a",
+       {sudo + "apt install xdg-utils"}, engine_only.path()},
+  };
+  create_directory(bare());
+  for (const Fault& fault : faults) {
     for (const char* lang : {"C", "ja_JP.UTF-8"}) {
-      SCOPED_TRACE(std::string(c.name) + ", " + lang);
-      std::remove(list().c_str());
-      if (c.list)
-        write_list(*c.list);
-      else
-        write_file(work_ / "my_urls.txt", utf8, false);
-      ProgramRun run = program({"WAV"});  // stops once the list is read
+      SCOPED_TRACE(std::string(fault.name) + ", " + lang);
+      TempFolder home;
+      create_directory(home / "Desktop");
+      write_list(fault.list);
+      fault.prepare(home.path());
+      ProgramRun run = program({"MP4"});
       run.environment["LANG"] = lang;
+      run.environment["HOME"] = home.path();
+      const std::optional<std::string> installed = run.environment["PATH"];
+      if (fault.path)
+        run.environment["PATH"] = *fault.path;
       ProgramResult result = run_program(run);
-      EXPECT_EQ(result.exit_status, 1);
-      if (c.by_hand_from) {
-        // No conversion keeps the character: no command is offered.
-        EXPECT_EQ(pasted_command(advice_of(result.err)), "") << result.err;
-        std::string bytes = read_file(list());
-        bytes.replace(bytes.find(c.by_hand_from), std::strlen(c.by_hand_from), c.by_hand_to);
-        write_list(bytes);
-        result = run_program(run);
+      EXPECT_EQ(result.exit_status, 1) << result.err;
+      const std::vector<std::string> commands = report_commands(result.err, 4);
+      ASSERT_FALSE(commands.empty()) << result.err;
+      std::vector<std::string> installs;
+      for (std::string command : commands) {
+        if (is_install(command)) {
+          installs.push_back(command);
+          continue;
+        }
+        // The user's own list takes the placeholder's place.
+        const size_t placeholder = command.find("YOUR_LIST.txt");
+        if (placeholder != std::string::npos)
+          command.replace(placeholder, std::strlen("YOUR_LIST.txt"), "'my urls.txt'");
+        ProgramRun shell = run;
+        shell.argv = {"/bin/bash", "-c", command};
+        shell.environment["PATH"] = std::string(STAND_IN_DIR) + ":/usr/bin:/bin";
+        const ProgramResult pasted = run_program(shell);
+        EXPECT_EQ(pasted.exit_status, 0) << command << ": " << pasted.err;
       }
-      const std::string command = pasted_command(advice_of(result.err));
-      ASSERT_NE(command, "") << result.err;
-      ProgramRun shell;
-      shell.argv = {"/bin/sh", "-c", command};
-      shell.working_folder = work_.path();
-      const ProgramResult pasted = run_program(shell);
-      EXPECT_EQ(pasted.exit_status, 0) << command << ": " << pasted.err;
+      EXPECT_EQ(installs, fault.installs) << result.err;
+      run.environment["PATH"] = installed;
+      write_file(engine_log(), "", false);
       result = run_program(run);
       EXPECT_EQ(result.exit_status, 0) << result.err;
-      EXPECT_EQ(result.out.find("youtube_url: " + c.first_entry + " \n"), kBanner.size())
-          << result.out;
-      std::remove((work_ / "my_urls.txt").c_str());
+      const std::vector<EngineCall> calls = engine_calls();
+      ASSERT_EQ(calls.size(), 1u) << result.err;
+      EXPECT_EQ(calls[0].url(), fault.meant);
+      std::remove((work_ / "my urls.txt").c_str());
     }
   }
 }
 
-TEST_F(ReportTest, TheRecipeForANewListFailsWholeOnACharacterShiftJisLacks) {
-  // iconv stops at ①: the list must not be made from the lines before it.
-  write_file(work_ / "my_urls.txt", "https://v.example/a\nhttps://v.example/①\n", false);
-  const ProgramResult result = run({"MP4"});
-  const std::string command = pasted_command(advice_of(result.err));
-  ASSERT_NE(command, "") << result.err;
-  ProgramRun shell;
-  shell.argv = {"/bin/sh", "-c", command};
-  shell.working_folder = work_.path();
-  EXPECT_NE(run_program(shell).exit_status, 0);
-  EXPECT_FALSE(std::ifstream(list()).good());
+// Where every download failed though the engine is recent, the command
+// runs that engine on the first URL, for the user to see why.
+TEST_F(ReportTest, TheCommandForAFailureRunsTheEngineOnItsUrlWhenPasted) {
+  write_list("https://v.example/fail1\nhttps://v.example/fail2\n");
+  ProgramRun run = program({"MP4"});
+  const ProgramResult result = run_program(run);
+  const std::vector<std::string> commands = report_commands(result.err, 4);
+  ASSERT_EQ(commands.size(), 1u) << result.err;
+  write_file(engine_log(), "", false);
+  run.argv = {"/bin/bash", "-c", commands[0]};
+  run.environment["PATH"] = "/usr/bin:/bin";
+  EXPECT_NE(run_program(run).exit_status, 0);
+  const std::vector<EngineCall> calls = engine_calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, std::vector<std::string>{"https://v.example/fail1"});
 }
 #endif
 
@@ -480,7 +558,10 @@ TEST_F(ReportTest, UnderAJapaneseLocaleEveryReportLineIsJapanese) {
       std::string line = result.err.substr(start, end - start);
       if (!line.empty() && line.back() == '\r')
         line.pop_back();
-      EXPECT_EQ(not_japanese(line), "") << line;
+      // A command, alike in every language, stands alone on its line.
+      if (line.rfind("    ", 0) != 0) {
+        EXPECT_EQ(not_japanese(line), "") << line;
+      }
     }
     EXPECT_EQ(start, result.err.size()) << "a report that does not end its line";
   }

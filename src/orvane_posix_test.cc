@@ -241,8 +241,10 @@ TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   const ProgramResult result = run_program(no_opener);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
+  const std::string sudo = geteuid() == 0 ? "" : "sudo ";
   EXPECT_EQ(result.err, "orvane: cannot start xdg-open: it is not on PATH" + nl +
-                            "  install it: sudo apt install xdg-utils (Debian, Ubuntu)" + nl);
+                            "  install it (Debian, Ubuntu):" + nl + "    " + sudo +
+                            "apt install xdg-utils" + nl);
 }
 
 TEST_F(OrvaneTest, TheOpenersOwnLookUpsNeverFindWhatTheDownloadFolderHolds) {

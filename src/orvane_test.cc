@@ -248,7 +248,7 @@ TEST_F(OrvaneTest, ABadListStopsTheRunBeforeTheFolderIsMade) {
        "mark, not Shift_JIS" + nl + "  save it as Shift_JIS"},
       {"https://v.example/a\n\x87\x40\n",
        "orvane: cannot read " + list + ": line 2, column 1: \"①\" is a Windows-only character "
-       "(code page 932), not Shift_JIS" + nl + "  replace \"①\" with characters that Shift_JIS has"},
+       "(code page 932), not Shift_JIS" + nl + "  \"①\" is not in Shift_JIS: this writes it"},
       {"https://v.example/a\n" + std::string((1 << 20) + 1, 'x') + "\n",
        "orvane: cannot read " + list + ": line 2 is longer than 1 MiB" + nl},
   };
@@ -260,7 +260,8 @@ TEST_F(OrvaneTest, ABadListStopsTheRunBeforeTheFolderIsMade) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err.rfind(c.report, 0), 0u) << result.err;
-    EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 2) << "what, then what to do";
+    // What failed, then what to do, indented.
+    EXPECT_EQ(result.err.find(nl + "orvane: "), std::string::npos) << "one report";
     EXPECT_FALSE(folder_exists(download_folder()));
   }
 }
@@ -324,7 +325,7 @@ TEST_F(OrvaneTest, MissingEngineStopsTheRunBeforeTheBanner) {
 #else
   const std::string report =
       "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside orvane" + nl +
-      "  install it: sudo apt install yt-dlp";
+      "  install its latest release (Debian, Ubuntu)";
 #endif
   EXPECT_EQ(result.err.rfind(report, 0), 0u) << result.err;
 }

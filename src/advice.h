@@ -1,0 +1,52 @@
+// What a report tells the user to do next, as this platform needs it: the
+// one command that mends the fault on this machine, each on a line of its
+// own (see next_step()), for the shell the user has here: bash on POSIX,
+// cmd and PowerShell on Windows.
+#ifndef ORVANE_ADVICE_H_
+#define ORVANE_ADVICE_H_
+
+#include <string>
+#include <vector>
+
+#include "shift_jis.h"
+
+/// Where no engine is found.
+std::string install_engine_step();
+
+/// Where the list `list_path` is missing.
+std::string make_list_step(const std::string& list_path);
+
+/// A character of the list that Shift_JIS lacks: its bytes as the list
+/// has them, and as UTF-8.
+struct LackingCharacter {
+  std::string bytes;
+  std::string utf8;
+};
+
+/// The mend of a list youtube_url.txt that `found` tells of. `lacking`:
+/// with kUtf8NotInShiftJis and kWindowsOnly, the characters of the list
+/// that Shift_JIS lacks, each once; `bom`: the list starts with a UTF-8
+/// byte-order mark.
+std::string list_mend_step(const InvalidShiftJis& found,
+                           const std::vector<LackingCharacter>& lacking, bool bom);
+
+/// Creates the download folder `path` as create_directory() does; where
+/// that fails on something in the way, the report says what it is and
+/// gives the commands that put it right.
+void make_download_folder(const std::string& path);
+
+/// After every download failed with the engine at `engine_path`: how to
+/// update it.
+std::string update_engine_step(const std::string& engine_path);
+
+/// After every download failed: how to run the engine at `engine_path` on
+/// `url` by hand, to see why.
+std::string run_by_hand_step(const std::string& engine_path, const std::string& url);
+
+/// POSIX: where the desktop opener is missing.
+std::string install_opener_step();
+
+/// Windows: where the download folder's path is too long to work in.
+std::string shorter_home_step();
+
+#endif  // ORVANE_ADVICE_H_

@@ -1,0 +1,211 @@
+#include "advice.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "console.h"
+#include "file_system.h"
+#include "get_file_content.h"
+#include "messages.h"
+
+namespace {
+
+// `text` as bash takes it as one word: in single quotes, each quote in it
+// ended, escaped and reopened.
+std::string quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : with_visible_controls(text))
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Root has no sudo on a fresh Debian, and needs none.
+std::string sudo() { return geteuid() == 0 ? "" : "sudo "; }
+
+bool is_folder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// Each byte of `text` as "<prefix>HH".
+std::string hex_bytes(const std::string& text, const char* prefix) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    out += prefix;
+    out.push_back(kHexDigits[byte >> 4]);
+    out.push_back(kHexDigits[byte & 15]);
+  }
+  return out;
+}
+
+// The desktop folder the user's own desktop names, if it is not `desktop`
+// and is there: the one ~/.config/user-dirs.dirs names, else ~/デスクトップ
+// where that file is missing.
+std::optional<std::string> desktop_to_link(const std::string& desktop) {
+  const std::string home = parent_folder(desktop);
+  const std::optional<std::string> config = environment_variable("XDG_CONFIG_HOME");
+  const std::string dirs = (config && !config->empty() ? *config : home + "/.config") +
+                           "/user-dirs.dirs";
+  std::string named;
+  try {
+    const std::string text = get_TxtFile_Content(dirs, "UTF-8");
+    const std::string key = "XDG_DESKTOP_DIR=\"";
+    const size_t at = text.find(key);
+    if (at != std::string::npos && (at == 0 || text[at - 1] == '\n')) {
+      const size_t start = at + key.size();
+      named = text.substr(start, text.find('"', start) - start);
+      if (named.compare(0, 6, "$HOME/") == 0)
+        named = home + named.substr(5);
+    }
+  } catch (const NotFound&) {
+    named = home + "/デスクトップ";
+  } catch (const RunError&) {
+  }
+  if (!named.empty() && named != desktop && is_folder(named))
+    return named;
+  return std::nullopt;
+}
+
+// `path` with ".old" after it, or ".old2" and on: a name nothing has yet.
+std::string free_name(const std::string& path) {
+  std::string name = path + ".old";
+  for (int n = 2; exists(name); ++n)
+    name = path + ".old" + std::to_string(n);
+  return name;
+}
+
+// The command that puts the desktop folder at `desktop`: a link to the one
+// the user has, or a new folder.
+std::string make_desktop_command(const std::string& desktop) {
+  if (const std::optional<std::string> target = desktop_to_link(desktop))
+    return message(Message::kLinkFolder, {quoted(*target), quoted(desktop)});
+  return message(Message::kMakeFolder, {quoted(desktop)});
+}
+
+std::string pipx_install_step(const Message& prose) {
+  return next_step(message(prose),
+                   {message(Message::kAptInstall, {sudo(), "--no-install-recommends pipx"}),
+                    message(Message::kPipxInstall), message(Message::kPipxOnPath)});
+}
+
+}  // namespace
+
+std::string install_engine_step() { return pipx_install_step(Message::kInstallEngine); }
+
+std::string make_list_step(const std::string& list_path) {
+  if (exists(list_path + ".txt"))
+    return next_step(message(Message::kNamedTwice, {with_visible_controls(list_path + ".txt")}),
+                     {message(Message::kRenameFile, {"youtube_url.txt.txt", "youtube_url.txt"})});
+  return next_step(message(Message::kMakeList),
+                   {message(Message::kConvertList, {"UTF-8", "YOUR_LIST.txt"})});
+}
+
+std::string list_mend_step(const InvalidShiftJis& found,
+                           const std::vector<LackingCharacter>& lacking, bool bom) {
+  switch (found.guess) {
+    case TextGuess::kUtf8:
+      return next_step(message(Message::kSaveAsShiftJis),
+                       {message(Message::kConvertList, {"UTF-8", "youtube_url.txt"})});
+    case TextGuess::kUtf16:
+      return next_step(message(Message::kSaveAsShiftJis),
+                       {message(Message::kConvertList, {"UTF-16", "youtube_url.txt"})});
+    case TextGuess::kUtf8WithBom:
+      return next_step(message(Message::kSaveWithoutMark),
+                       {message(Message::kEditAndConvertList, {"1s/^\\xEF\\xBB\\xBF//"})});
+    case TextGuess::kUtf8NotInShiftJis: {
+      // UTF-8 is matched byte for byte: no character's bytes start inside
+      // another's.
+      std::string script = bom ? "1s/^\\xEF\\xBB\\xBF//" : "";
+      for (const LackingCharacter& character : lacking) {
+        script += (script.empty() ? "" : "; ") + std::string("s/") +
+                  hex_bytes(character.bytes, "\\x") + "/" + hex_bytes(character.utf8, "%") + "/g";
+      }
+      return next_step(
+          message(Message::kPercentEncode, {with_visible_controls(found.character)}),
+          {message(Message::kEditAndConvertList, {script})});
+    }
+    case TextGuess::kWindowsOnly: {
+      std::string pairs;
+      for (const LackingCharacter& character : lacking) {
+        pairs += (pairs.empty() ? "" : ", ") + std::string("\"") +
+                 hex_bytes(character.bytes, "\\x") + "\", \"" + hex_bytes(character.utf8, "%") +
+                 "\"";
+      }
+      return next_step(message(Message::kPercentEncode, {with_visible_controls(found.character)}),
+                       {message(Message::kReplaceInList, {pairs})});
+    }
+    case TextGuess::kUnknown:
+      break;
+  }
+  return message(Message::kSaveFromEditor);
+}
+
+void make_download_folder(const std::string& path) {
+  try {
+    create_directory(path);
+  } catch (const NoParentFolder& failure) {
+    const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
+    const std::string desktop = parent_folder(path);
+    struct stat info;
+    if (lstat(desktop.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+        stat(desktop.c_str(), &info) != 0) {
+      std::string target(4096, '\0');
+      const ssize_t length = readlink(desktop.c_str(), target.data(), target.size());
+      target.resize(length > 0 ? static_cast<size_t>(length) : 0);
+      throw RunError(what,
+                     message(Message::kBrokenLink,
+                             {with_visible_controls(desktop), with_visible_controls(target)}),
+                     next_step(message(Message::kReplaceBrokenLink),
+                               {message(Message::kRemoveLink, {quoted(desktop)}),
+                                make_desktop_command(desktop)}));
+    }
+    if (exists(desktop) && !is_folder(desktop))
+      throw RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
+                     next_step(message(Message::kMoveFileAsideAndMakeFolder),
+                               {message(Message::kRenameFile,
+                                        {quoted(desktop), quoted(free_name(desktop))}),
+                                make_desktop_command(desktop)}));
+    const std::optional<std::string> target = desktop_to_link(desktop);
+    throw RunError(what, failure.why,
+                   next_step(target ? message(Message::kLinkDesktop,
+                                              {with_visible_controls(*target),
+                                               with_visible_controls(desktop)})
+                                    : message(Message::kMakeDesktop),
+                             {make_desktop_command(desktop)}));
+  } catch (FileInTheWay& failure) {
+    failure.next_step =
+        next_step(message(Message::kMoveFileAside),
+                  {message(Message::kRenameFile, {quoted(path), quoted(free_name(path))})});
+    throw;
+  }
+}
+
+std::string update_engine_step(const std::string& engine_path) {
+  const std::optional<std::string> home = home_folder();
+  const std::string pipx_bin = home ? *home + "/.local/bin/" : "";
+  if (home && engine_path.compare(0, pipx_bin.size(), pipx_bin) == 0)
+    return next_step(message(Message::kUpdateEngine), {message(Message::kPipxUpgrade)});
+  return pipx_install_step(Message::kUpdateEngine);
+}
+
+std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {
+  return next_step(message(Message::kRunByHand),
+                   {message(Message::kRunEngine, {quoted(engine_path), quoted(url)})});
+}
+
+std::string install_opener_step() {
+  return next_step(message(Message::kInstallOpener),
+                   {message(Message::kAptInstall, {sudo(), "xdg-utils"})});
+}
+
+std::string shorter_home_step() { return ""; }

@@ -1,0 +1,169 @@
+#include "advice.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "console.h"
+#include "file_system.h"
+#include "messages.h"
+#include "utf8.h"
+#include "wide_text_win.h"
+
+namespace {
+
+// `text` as cmd and PowerShell both take it as one word: in double quotes.
+// Windows paths hold none.
+std::string quoted(const std::string& text) {
+  return "\"" + with_visible_controls(text) + "\"";
+}
+
+// `text` as PowerShell takes it as one word and expands nothing in it.
+std::string quoted_for_powershell(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : with_visible_controls(text))
+    quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+DWORD attributes_of(const std::string& path) { return GetFileAttributesW(widen(path).c_str()); }
+
+bool exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Notepad's "ANSI" is Shift_JIS only where the ANSI code page is 932.
+bool ansi_is_shift_jis() { return GetACP() == 932; }
+
+// `path` with ".old" after it, or ".old2" and on: a name nothing has yet.
+std::string free_name(const std::string& path) {
+  std::string name = path + ".old";
+  for (int n = 2; exists(name); ++n)
+    name = path + ".old" + std::to_string(n);
+  return name;
+}
+
+// Each byte of `utf8` as "%HH".
+std::string percent_encoded(const std::string& utf8) {
+  std::string out;
+  char hex[4];
+  for (const char c : utf8) {
+    std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+    out += hex;
+  }
+  return out;
+}
+
+// The PowerShell that writes each of `lacking` as its %XX in the text.
+std::string replacements(const std::vector<LackingCharacter>& lacking) {
+  std::string out;
+  char code[16];
+  for (const LackingCharacter& character : lacking) {
+    size_t pos = 0;
+    std::snprintf(code, sizeof code, "0x%X",
+                  static_cast<unsigned>(next_code_point(character.utf8, &pos)));
+    out += std::string(".Replace([char]::ConvertFromUtf32(") + code + "), '" +
+           percent_encoded(character.utf8) + "')";
+  }
+  return out;
+}
+
+std::string write_code_page_932_step(const std::string& source, const std::string& reading,
+                                     const std::string& replaced) {
+  return next_step(message(Message::kSaveAsShiftJis),
+                   {message(Message::kWriteCodePage932, {source, reading, replaced})});
+}
+
+// `commands_in_cmd` under `prose`, then the same for PowerShell.
+std::string in_both_shells(const std::string& prose, const std::string& in_cmd,
+                           const std::string& in_powershell) {
+  return next_step(prose, {in_cmd}) + "\n" +
+         next_step(message(Message::kInPowerShell), {in_powershell});
+}
+
+}  // namespace
+
+std::string install_engine_step() { return message(Message::kInstallEngine); }
+
+std::string make_list_step(const std::string& list_path) {
+  if (exists(list_path + ".txt"))
+    return next_step(message(Message::kNamedTwice, {with_visible_controls(list_path + ".txt")}),
+                     {message(Message::kRenameFile, {"youtube_url.txt.txt", "youtube_url.txt"})});
+  if (ansi_is_shift_jis())
+    return message(Message::kMakeListInNotepad);
+  return next_step(message(Message::kMakeList),
+                   {message(Message::kWriteCodePage932, {"YOUR_LIST.txt", "", ""})});
+}
+
+std::string list_mend_step(const InvalidShiftJis& found,
+                           const std::vector<LackingCharacter>& lacking, bool) {
+  switch (found.guess) {
+    case TextGuess::kUtf8:
+    case TextGuess::kUtf8WithBom:
+    case TextGuess::kUtf16:
+      if (ansi_is_shift_jis())
+        return message(Message::kSaveInNotepad);
+      return write_code_page_932_step("youtube_url.txt", "", "");
+    case TextGuess::kUtf8NotInShiftJis:
+      return next_step(
+          message(Message::kPercentEncode, {with_visible_controls(found.character)}),
+          {message(Message::kWriteCodePage932, {"youtube_url.txt", "", replacements(lacking)})});
+    case TextGuess::kWindowsOnly:
+      return next_step(message(Message::kPercentEncode, {found.character}),
+                       {message(Message::kWriteCodePage932,
+                                {"youtube_url.txt", ", [Text.Encoding]::GetEncoding(932)",
+                                 replacements(lacking)})});
+    case TextGuess::kUnknown:
+      break;
+  }
+  return message(Message::kSaveFromEditor);
+}
+
+void make_download_folder(const std::string& path) {
+  try {
+    create_directory(path);
+  } catch (const NoParentFolder& failure) {
+    const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
+    const std::string desktop = parent_folder(path);
+    const DWORD attributes = attributes_of(desktop);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      throw RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
+                     next_step(message(Message::kMoveFileAsideAndMakeFolder),
+                               {message(Message::kRenameFile,
+                                        {quoted(desktop), quoted(free_name(desktop))}),
+                                message(Message::kMakeFolder, {quoted(desktop)})}));
+    throw RunError(what, failure.why,
+                   next_step(message(Message::kMakeDesktopBesideOneDrive,
+                                     {with_visible_controls(desktop)}),
+                             {message(Message::kMakeFolder, {quoted(desktop)})}));
+  } catch (FileInTheWay& failure) {
+    failure.next_step =
+        next_step(message(Message::kMoveFileAside),
+                  {message(Message::kRenameFile, {quoted(path), quoted(free_name(path))})});
+    throw;
+  }
+}
+
+std::string update_engine_step(const std::string& engine_path) {
+  return in_both_shells(message(Message::kUpdateEngine),
+                        message(Message::kUpdateEngineInCmd, {quoted(engine_path)}),
+                        message(Message::kUpdateEngineInPowerShell, {quoted(engine_path)}));
+}
+
+std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {
+  return in_both_shells(
+      message(Message::kRunByHand),
+      message(Message::kRunEngineInCmd, {quoted(engine_path), quoted(url)}),
+      message(Message::kRunEngineInPowerShell,
+              {quoted(engine_path), quoted_for_powershell(url)}));
+}
+
+std::string install_opener_step() { return ""; }
+
+std::string shorter_home_step() {
+  const std::string folder = "C:\\dl";
+  return next_step(message(Message::kUseShorterHomeFolder),
+                   {message(Message::kMakeFolder, {folder + "\\Desktop"})}) +
+         "\n" +
+         in_both_shells(message(Message::kThenInCmd),
+                        message(Message::kSetHomeInCmd, {folder}),
+                        message(Message::kSetHomeInPowerShell, {folder}));
+}
