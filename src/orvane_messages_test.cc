@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -395,6 +396,45 @@ TEST_F(ReportTest, EveryCommandItPrintsWorksWhenPasted) {
       EXPECT_EQ(calls[0].url(), fault.meant);
       std::remove((work_ / "my urls.txt").c_str());
     }
+  }
+}
+
+// Every download failed: the update is given only for an engine old enough
+// to be out of date, as pipx updates it where pipx put it.
+TEST_F(ReportTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
+  const std::string sudo = geteuid() == 0 ? "" : "sudo ";
+  const std::vector<std::string> pipx_install = {
+      sudo + "apt install --no-install-recommends pipx", "pipx install yt-dlp",
+      "export PATH=\"$HOME/.local/bin:$PATH\""};
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%Y.%m.%d", std::gmtime(&now));
+  TempFolder elsewhere;
+  const std::string pipx_bin = home_ / ".local/bin";
+  const struct {
+    std::string folder;
+    std::string version;
+    std::string report;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {elsewhere.path(), "2020.01.01", " is version 2020.01.01, ", pipx_install},
+      {pipx_bin, "2020.01.01", " is version 2020.01.01, ", {"pipx upgrade yt-dlp"}},
+      {pipx_bin, today, " is recent (version ",
+       {"'" + pipx_bin + "/yt-dlp' 'https://v.example/1'"}},
+  };
+  create_directory(home_ / ".local");
+  create_directory(pipx_bin);
+  write_list("https://v.example/1\nhttps://v.example/2\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder + " " + c.version);
+    make_executable(c.folder + "/yt-dlp", "#!/bin/sh\n[ \"$1\" = --version ] && echo " +
+                                              c.version + " && exit 0\nexit 1\n");
+    ProgramRun run = program({"MP4"});
+    run.environment["PATH"] = c.folder + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
+    const ProgramResult result = run_program(run);
+    EXPECT_NE(result.err.find(c.folder + "/yt-dlp" + c.report), std::string::npos) << result.err;
+    EXPECT_EQ(report_commands(result.err, 4), c.commands) << result.err;
+    std::remove((c.folder + "/yt-dlp").c_str());
   }
 }
 
