@@ -5,9 +5,11 @@
 #ifndef ORVANE_ADVICE_H_
 #define ORVANE_ADVICE_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "open_folder.h"
 #include "shift_jis.h"
 
 /// Where no engine is found.
@@ -45,6 +47,16 @@ std::string run_by_hand_step(const std::string& engine_path, const std::string& 
 
 /// POSIX: where the desktop opener is missing.
 std::string install_opener_step();
+
+/// A report that does not end the run: its line and what to do.
+struct Report {
+  std::string line;
+  std::string next_step;
+};
+
+/// The warning, before the first download, that `opener` cannot show the
+/// folder at the end; none where it can.
+std::optional<Report> opener_warning(const FolderOpener& opener);
 
 /// Windows: where the download folder's path is too long to work in.
 std::string shorter_home_step();

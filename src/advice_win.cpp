@@ -26,6 +26,15 @@ std::string quoted_for_powershell(const std::string& text) {
   return quoted + "'";
 }
 
+// `path` as Windows writes it, with backslashes.
+std::string with_backslashes(std::string path) {
+  for (char& c : path) {
+    if (c == '/')
+      c = '\\';
+  }
+  return path;
+}
+
 DWORD attributes_of(const std::string& path) { return GetFileAttributesW(widen(path).c_str()); }
 
 bool exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
@@ -117,7 +126,8 @@ std::string list_mend_step(const InvalidShiftJis& found,
   return message(Message::kSaveFromEditor);
 }
 
-void make_download_folder(const std::string& path) {
+void make_download_folder(const std::string& folder) {
+  const std::string path = with_backslashes(folder);
   try {
     create_directory(path);
   } catch (const NoParentFolder& failure) {
@@ -157,6 +167,9 @@ std::string run_by_hand_step(const std::string& engine_path, const std::string& 
 }
 
 std::string install_opener_step() { return ""; }
+
+// The shell itself shows the folder: there is nothing to miss.
+std::optional<Report> opener_warning(const FolderOpener&) { return std::nullopt; }
 
 std::string shorter_home_step() {
   const std::string folder = "C:\\dl";

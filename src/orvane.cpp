@@ -97,12 +97,6 @@ void report_failures(const UrlList& list, const std::vector<bool>& failed) {
 // sites: the report that says what to do, with the engine's version, which
 // is asked for only then. Only an engine that is old gets the update; for
 // one that is not, the way to see why (`tried`: an entry it ran).
-// A report that does not end the run: its line and what to do.
-struct Report {
-  std::string line;
-  std::string next_step;
-};
-
 std::optional<Report> all_failed_report(Engine& engine, const std::string& engine_path,
                                           const std::vector<bool>& failed, size_t refused,
                                           const std::string& tried) {
@@ -212,6 +206,8 @@ int run_batch(const std::vector<std::string>& args) {
                    shorter_home_step());
   make_download_folder(DL_FOLD_PASS);
   const FolderOpener opener = find_folder_opener();
+  if (const std::optional<Report> warning = opener_warning(opener))
+    print_report(warning->line, warning->next_step);
 
   {
     // From here to the folder being shown, a stop is acted on where the

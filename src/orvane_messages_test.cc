@@ -350,7 +350,7 @@ TEST_F(ReportTest, EveryCommandItPrintsWorksWhenPasted) {
        {sudo + "apt install --no-install-recommends pipx", "pipx install yt-dlp",
         "export PATH=\"$HOME/.local/bin:$PATH\""}, bare()},
       {"no opener", "https://v.example/a\n", nothing, "https://v.example/a",
-       {sudo + "apt install xdg-utils"}, engine_only.path()},
+       {sudo + "apt install xdg-utils", sudo + "apt install xdg-utils"}, engine_only.path()},
   };
   create_directory(bare());
   for (const Fault& fault : faults) {

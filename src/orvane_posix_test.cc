@@ -242,9 +242,12 @@ TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
   const std::string sudo = geteuid() == 0 ? "" : "sudo ";
-  EXPECT_EQ(result.err, "orvane: cannot start xdg-open: it is not on PATH" + nl +
-                            "  install it (Debian, Ubuntu):" + nl + "    " + sudo +
-                            "apt install xdg-utils" + nl);
+  const std::string install = "  install it (Debian, Ubuntu):" + nl + "    " + sudo +
+                              "apt install xdg-utils" + nl;
+  // Told before the first download, and again where the folder is not shown.
+  EXPECT_EQ(result.err, "orvane: warning: xdg-open is not on PATH, so the folder cannot be shown "
+                        "at the end" + nl + install +
+                        "orvane: cannot start xdg-open: it is not on PATH" + nl + install);
 }
 
 TEST_F(OrvaneTest, TheOpenersOwnLookUpsNeverFindWhatTheDownloadFolderHolds) {
