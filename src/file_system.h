@@ -30,7 +30,8 @@ struct NotFound : RunError {
   using RunError::RunError;
 };
 
-/// The whole content of a file, as bytes. A file of more than `max_size`
+/// The whole content of a regular file, as bytes; anything else (a FIFO, a
+/// device) is refused before it is read. A file of more than `max_size`
 /// bytes is an error ("larger than N MiB"), found before it is all read;
 /// a missing one throws NotFound. The result's capacity leaves room for
 /// `room_percent` percent more than the size the file says it has, unused

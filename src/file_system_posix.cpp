@@ -32,7 +32,8 @@ std::string larger_than(size_t max_size) {
 
 std::string read_file(const std::string& path, size_t max_size, size_t room_percent) {
   const std::string what = message(Message::kCannotRead, {path});
-  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocked by a FIFO without a writer: it is refused below.
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0 && errno == ENOENT)
     throw NotFound(what, system_error_text(errno));
   if (file.get() < 0)
@@ -42,7 +43,10 @@ std::string read_file(const std::string& path, size_t max_size, size_t room_perc
     fail(what);
   if (S_ISDIR(info.st_mode))
     fail(what, EISDIR);
-  const size_t stated_size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+  // A FIFO could hang the read, a device never end it.
+  if (!S_ISREG(info.st_mode))
+    throw RunError(what, message(Message::kNotARegularFile));
+  const size_t stated_size = static_cast<size_t>(info.st_size);
   if (stated_size > max_size)
     throw RunError(what, larger_than(max_size));
   // Read straight into the result, sized by what the file says it holds

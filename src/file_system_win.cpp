@@ -37,6 +37,9 @@ std::string read_file(const std::string& path, size_t max_size, size_t room_perc
     throw NotFound(what, system_message(GetLastError()));
   if (!file)
     fail(what);
+  // A pipe could hang the read, a device never end it.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK)
+    throw RunError(what, message(Message::kNotARegularFile));
   const std::string larger_than = message(Message::kLargerThan, {mebibytes(max_size)});
   std::string content;
   LARGE_INTEGER size;

@@ -29,6 +29,10 @@ const struct {
     {E2BIG, "引数と環境変数が長すぎます"},
     {ENOEXEC, "実行できる形式のファイルではありません"},
     {ENOMEM, "メモリが足りません"},
+    {EAGAIN, "リソースが一時的に足りません（プロセス数の上限などに達しています）"},
+#ifdef ETXTBSY
+    {ETXTBSY, "プログラムのファイルが書き込み中のため、実行できません"},
+#endif
 };
 
 // "{N}" replaced by args[N-1]; a "{N}" without an argument stays.

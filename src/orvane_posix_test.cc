@@ -232,6 +232,21 @@ TEST_F(OrvaneTest, WorksWithoutProc) {
 }
 #endif
 
+// A FIFO without a writer would hang the read; a link to a device would
+// fill memory up to the size limit.
+TEST_F(OrvaneTest, AListThatIsNoRegularFileIsRefusedBeforeItIsRead) {
+  const std::string list = work_ / "youtube_url.txt";
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
+    std::remove(list.c_str());
+    ASSERT_EQ(fifo ? mkfifo(list.c_str(), 0600) : symlink("/dev/zero", list.c_str()), 0);
+    const ProgramResult result = run({"MP4"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "orvane: cannot read " + list +
+                              ": it is not a regular file (it may be a pipe or a device)" + nl);
+  }
+}
+
 TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   TempFolder engine_only;
   copy_stand_in("yt-dlp", engine_only / "yt-dlp");
