@@ -55,11 +55,24 @@ std::string url_list_text(const std::string& path) {
   }
 }
 
-// The entry as it is shown: on a terminal its control characters are made
-// visible, so that a line of the list cannot drive the terminal; anywhere
-// else it stays byte for byte as it is.
-std::string shown_entry(const std::string& entry) {
-  return output_is_terminal() ? with_visible_controls(entry) : entry;
+// The entry as it is shown: its control characters made visible, so that a
+// line of the list cannot drive a terminal, even through a pipe into tee.
+// Such an entry is never downloaded, so no log needs it byte for byte.
+std::string shown_entry(const std::string& entry) { return with_visible_controls(entry); }
+
+// How much of a failed entry the summary shows.
+constexpr size_t kMostShownBytes = 200;
+
+// `entry` shown, cut after kMostShownBytes (at a character's start) with
+// "..." where it is longer.
+std::string shortened_entry(const std::string& entry) {
+  const std::string shown = with_visible_controls(entry);
+  if (shown.size() <= kMostShownBytes)
+    return shown;
+  size_t cut = kMostShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+    --cut;
+  return shown.substr(0, cut) + "...";
 }
 
 // The entry header: two lines and an empty one, in one write.
@@ -87,8 +100,8 @@ void report_failures(const UrlList& list, const std::vector<bool>& failed) {
   size_t position = 0;
   for (size_t index = 0; list.next(&position, &entry); ++index) {
     if (failed[index])
-      print_error_detail(message(Message::kFailedEntry,
-                                 {std::to_string(index + 1), with_visible_controls(entry)}));
+      print_error_detail(
+          message(Message::kFailedEntry, {std::to_string(index + 1), shortened_entry(entry)}));
   }
 }
 

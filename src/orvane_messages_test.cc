@@ -67,8 +67,8 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
       {"no argument", {}, std::nullopt, {},
        "orvane: usage: orvane MP3 (audio) or orvane MP4 (video), in the folder that holds "
        "youtube_url.txt\n",
-       "orvane: 使い方: youtube_url.txt のあるフォルダーで orvane MP3（音声）または orvane MP4"
-       "（動画）を実行してください\n"},
+       "orvane: 使い方: youtube_url.txt のあるフォルダーで、音声なら orvane MP3 を、動画なら "
+       "orvane MP4 を実行してください\n"},
       {"unknown format", {"mp4"}, a, {},
        "orvane: the format name is MP3 or MP4, in capitals, not \"mp4\"\n",
        "orvane: フォーマットは大文字の MP3 か MP4 で指定してください（指定されたのは「mp4」"
@@ -209,13 +209,14 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "downloaded; fix line 1 of youtube_url.txt\n"
        "orvane: line 2: the entry is longer than the system can pass to yt-dlp, so it is not "
        "downloaded; fix line 2 of youtube_url.txt\n"
-       "orvane: 2 of 2 downloads failed:\n  line 1: " + too_long + "\n  line 2: " + too_long + "\n",
+       "orvane: 2 of 2 downloads failed:\n  line 1: " + too_long.substr(0, 200) + "...\n  line 2: " +
+           too_long.substr(0, 200) + "...\n",
        "orvane: 1 行目: システムが yt-dlp に渡せる長さを超えるため、ダウンロードしません。"
        "youtube_url.txt の 1 行目を直してください\n"
        "orvane: 2 行目: システムが yt-dlp に渡せる長さを超えるため、ダウンロードしません。"
        "youtube_url.txt の 2 行目を直してください\n"
-       "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: " + too_long + "\n  2 行目: " +
-           too_long + "\n"},
+       "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: " + too_long.substr(0, 200) +
+           "...\n  2 行目: " + too_long.substr(0, 200) + "...\n"},
   };
   create_directory(bare());
   create_directory(blocked());
