@@ -61,4 +61,12 @@ std::optional<Report> opener_warning(const FolderOpener& opener);
 /// Windows: where the download folder's path is too long to work in.
 std::string shorter_home_step();
 
+/// For the platforms' advice: `path` with ".old" after it, or ".old2" and
+/// on, a name nothing has yet, to move a file aside to.
+std::string free_name(const std::string& path);
+
+/// For the platforms' advice: each byte of `bytes` as `prefix` and two
+/// hexadecimal digits ("%E2", "\xE2").
+std::string hex_bytes(const std::string& bytes, const char* prefix);
+
 #endif  // ORVANE_ADVICE_H_

@@ -29,25 +29,6 @@ bool is_folder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
-
-const char kHexDigits[] = "0123456789ABCDEF";
-
-// Each byte of `text` as "<prefix>HH".
-std::string hex_bytes(const std::string& text, const char* prefix) {
-  std::string out;
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    out += prefix;
-    out.push_back(kHexDigits[byte >> 4]);
-    out.push_back(kHexDigits[byte & 15]);
-  }
-  return out;
-}
-
 // The desktop folder the user's own desktop names, if it is not `desktop`
 // and is there: the one ~/.config/user-dirs.dirs names, else ~/デスクトップ
 // where that file is missing.
@@ -76,14 +57,6 @@ std::optional<std::string> desktop_to_link(const std::string& desktop) {
   return std::nullopt;
 }
 
-// `path` with ".old" after it, or ".old2" and on: a name nothing has yet.
-std::string free_name(const std::string& path) {
-  std::string name = path + ".old";
-  for (int n = 2; exists(name); ++n)
-    name = path + ".old" + std::to_string(n);
-  return name;
-}
-
 // The command that puts the desktop folder at `desktop`: a link to the one
 // the user has, or a new folder.
 std::string make_desktop_command(const std::string& desktop) {
@@ -103,7 +76,7 @@ std::string pipx_install_step(const Message& prose) {
 std::string install_engine_step() { return pipx_install_step(Message::kInstallEngine); }
 
 std::string make_list_step(const std::string& list_path) {
-  if (exists(list_path + ".txt"))
+  if (path_exists(list_path + ".txt"))
     return next_step(message(Message::kNamedTwice, {with_visible_controls(list_path + ".txt")}),
                      {message(Message::kRenameFile, {"youtube_url.txt.txt", "youtube_url.txt"})});
   return next_step(message(Message::kMakeList),
@@ -169,7 +142,7 @@ void make_download_folder(const std::string& path) {
                                {message(Message::kRemoveLink, {quoted(desktop)}),
                                 make_desktop_command(desktop)}));
     }
-    if (exists(desktop) && !is_folder(desktop))
+    if (path_exists(desktop) && !is_folder(desktop))
       throw RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
                      next_step(message(Message::kMoveFileAsideAndMakeFolder),
                                {message(Message::kRenameFile,

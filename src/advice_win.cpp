@@ -37,29 +37,8 @@ std::string with_backslashes(std::string path) {
 
 DWORD attributes_of(const std::string& path) { return GetFileAttributesW(widen(path).c_str()); }
 
-bool exists(const std::string& path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
-
 // Notepad's "ANSI" is Shift_JIS only where the ANSI code page is 932.
 bool ansi_is_shift_jis() { return GetACP() == 932; }
-
-// `path` with ".old" after it, or ".old2" and on: a name nothing has yet.
-std::string free_name(const std::string& path) {
-  std::string name = path + ".old";
-  for (int n = 2; exists(name); ++n)
-    name = path + ".old" + std::to_string(n);
-  return name;
-}
-
-// Each byte of `utf8` as "%HH".
-std::string percent_encoded(const std::string& utf8) {
-  std::string out;
-  char hex[4];
-  for (const char c : utf8) {
-    std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
-    out += hex;
-  }
-  return out;
-}
 
 // The PowerShell that writes each of `lacking` as its %XX in the text.
 std::string replacements(const std::vector<LackingCharacter>& lacking) {
@@ -70,7 +49,7 @@ std::string replacements(const std::vector<LackingCharacter>& lacking) {
     std::snprintf(code, sizeof code, "0x%X",
                   static_cast<unsigned>(next_code_point(character.utf8, &pos)));
     out += std::string(".Replace([char]::ConvertFromUtf32(") + code + "), '" +
-           percent_encoded(character.utf8) + "')";
+           hex_bytes(character.utf8, "%") + "')";
   }
   return out;
 }
@@ -93,7 +72,7 @@ std::string in_both_shells(const std::string& prose, const std::string& in_cmd,
 std::string install_engine_step() { return message(Message::kInstallEngine); }
 
 std::string make_list_step(const std::string& list_path) {
-  if (exists(list_path + ".txt"))
+  if (path_exists(list_path + ".txt"))
     return next_step(message(Message::kNamedTwice, {with_visible_controls(list_path + ".txt")}),
                      {message(Message::kRenameFile, {"youtube_url.txt.txt", "youtube_url.txt"})});
   if (ansi_is_shift_jis())

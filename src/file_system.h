@@ -58,6 +58,9 @@ struct FileInTheWay : RunError {
 /// has none).
 std::string parent_folder(const std::string& path);
 
+/// True if anything has the name `path`, a broken link too.
+bool path_exists(const std::string& path);
+
 /// Creates the folder `path` (its last level only). A folder already there
 /// is used as it is; anything else of that name is FileInTheWay, and a
 /// missing parent NoParentFolder.

@@ -91,6 +91,11 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
     fail(what, error);
 }
 
+bool path_exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
 std::string parent_folder(const std::string& path) {
   const size_t last = path.find_last_of('/');
   return last == std::string::npos ? "." : path.substr(0, last);
