@@ -170,7 +170,7 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
            "    mv '" + blocked() + "/Desktop/orvane' '" + blocked() + "/Desktop/orvane.old'\n",
        "orvane: フォルダー " + blocked() + "/Desktop/orvane を作成できません: " + blocked() +
            "/Desktop/orvane はフォルダーではなく、ファイルです\n"
-           "  そのファイルを別の名前に移してから、orvane をもう一度実行してください:\n"
+           "  そのファイルの名前を変えてから、orvane をもう一度実行してください:\n"
            "    mv '" + blocked() + "/Desktop/orvane' '" + blocked() + "/Desktop/orvane.old'\n"},
       // The stand-in engine is of a version to come: the engine's age is not
       // to blame.
@@ -185,7 +185,7 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "  2 行目: https://v.example/fail2\n"
        "orvane: すべてのダウンロードに失敗しましたが、" + engine + " は新しいバージョン"
        "（2099.01.01）です\n"
-       "  原因を確かめるには、1 つを手で実行してください:\n"
+       "  原因を確かめるには、そのうち 1 つを手動で実行してください:\n"
        "    '" + engine + "' 'https://v.example/fail1'\n"},
       // Refused entries never reached the engine: its age is not to blame.
       {"every entry refused", {"MP4"}, "https://v.example/\x1b[2J\nhttps://v.example/\x07\n", {},
