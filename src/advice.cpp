@@ -1,6 +1,8 @@
 #include "advice.h"
 
+#include "console.h"
 #include "file_system.h"
+#include "messages.h"
 
 std::string free_name(const std::string& path) {
   std::string name = path + ".old";
@@ -19,4 +21,20 @@ std::string hex_bytes(const std::string& bytes, const char* prefix) {
     out.push_back(kHexDigits[byte & 15]);
   }
   return out;
+}
+
+void make_download_folder(const std::string& folder) {
+  const std::string path = native_path(folder);
+  try {
+    create_directory(path);
+  } catch (const NoParentFolder& failure) {
+    throw missing_desktop_report(
+        message(Message::kCannotCreateFolder, {with_visible_controls(path)}),
+        parent_folder(path), failure.why);
+  } catch (FileInTheWay& failure) {
+    failure.next_step = next_step(
+        message(Message::kMoveFileAside),
+        {message(Message::kRenameFile, {quoted_for_shell(path), quoted_for_shell(free_name(path))})});
+    throw;
+  }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "error.h"
 #include "open_folder.h"
 #include "shift_jis.h"
 
@@ -60,6 +61,19 @@ std::optional<Report> opener_warning(const FolderOpener& opener);
 
 /// Windows: where the download folder's path is too long to work in.
 std::string shorter_home_step();
+
+/// For make_download_folder(), by platform: the report of the folder
+/// `what` names, which cannot be made as `desktop`, the folder it goes in,
+/// is missing (`why`) or is no folder.
+RunError missing_desktop_report(const std::string& what, const std::string& desktop,
+                                const std::string& why);
+
+/// For the platforms' advice: `text` as the user's shell takes it as one
+/// word (bash; cmd and PowerShell on Windows).
+std::string quoted_for_shell(const std::string& text);
+
+/// For make_download_folder(): `path` as the platform writes it.
+std::string native_path(std::string path);
 
 /// For the platforms' advice: `path` with ".old" after it, or ".old2" and
 /// on, a name nothing has yet, to move a file aside to.

@@ -12,15 +12,6 @@
 
 namespace {
 
-// `text` as bash takes it as one word: in single quotes, each quote in it
-// ended, escaped and reopened.
-std::string quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : with_visible_controls(text))
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // Root has no sudo on a fresh Debian, and needs none.
 std::string sudo() { return geteuid() == 0 ? "" : "sudo "; }
 
@@ -61,8 +52,8 @@ std::optional<std::string> desktop_to_link(const std::string& desktop) {
 // the user has, or a new folder.
 std::string make_desktop_command(const std::string& desktop) {
   if (const std::optional<std::string> target = desktop_to_link(desktop))
-    return message(Message::kLinkFolder, {quoted(*target), quoted(desktop)});
-  return message(Message::kMakeFolder, {quoted(desktop)});
+    return message(Message::kLinkFolder, {quoted_for_shell(*target), quoted_for_shell(desktop)});
+  return message(Message::kMakeFolder, {quoted_for_shell(desktop)});
 }
 
 std::string pipx_install_step(const Message& prose) {
@@ -123,45 +114,45 @@ std::string list_mend_step(const InvalidShiftJis& found,
   return message(Message::kSaveFromEditor);
 }
 
-void make_download_folder(const std::string& path) {
-  try {
-    create_directory(path);
-  } catch (const NoParentFolder& failure) {
-    const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
-    const std::string desktop = parent_folder(path);
-    struct stat info;
-    if (lstat(desktop.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
-        stat(desktop.c_str(), &info) != 0) {
-      std::string target(4096, '\0');
-      const ssize_t length = readlink(desktop.c_str(), target.data(), target.size());
-      target.resize(length > 0 ? static_cast<size_t>(length) : 0);
-      throw RunError(what,
-                     message(Message::kBrokenLink,
-                             {with_visible_controls(desktop), with_visible_controls(target)}),
-                     next_step(message(Message::kReplaceBrokenLink),
-                               {message(Message::kRemoveLink, {quoted(desktop)}),
-                                make_desktop_command(desktop)}));
-    }
-    if (path_exists(desktop) && !is_folder(desktop))
-      throw RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
-                     next_step(message(Message::kMoveFileAsideAndMakeFolder),
-                               {message(Message::kRenameFile,
-                                        {quoted(desktop), quoted(free_name(desktop))}),
-                                make_desktop_command(desktop)}));
-    const std::optional<std::string> target = desktop_to_link(desktop);
-    throw RunError(what, failure.why,
-                   next_step(target ? message(Message::kLinkDesktop,
-                                              {with_visible_controls(*target),
-                                               with_visible_controls(desktop)})
-                                    : message(Message::kMakeDesktop),
-                             {make_desktop_command(desktop)}));
-  } catch (FileInTheWay& failure) {
-    failure.next_step =
-        next_step(message(Message::kMoveFileAside),
-                  {message(Message::kRenameFile, {quoted(path), quoted(free_name(path))})});
-    throw;
+RunError missing_desktop_report(const std::string& what, const std::string& desktop,
+                                const std::string& why) {
+  struct stat info;
+  if (lstat(desktop.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+      stat(desktop.c_str(), &info) != 0) {
+    std::string target(4096, '\0');
+    const ssize_t length = readlink(desktop.c_str(), target.data(), target.size());
+    target.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return RunError(what,
+                    message(Message::kBrokenLink,
+                            {with_visible_controls(desktop), with_visible_controls(target)}),
+                    next_step(message(Message::kReplaceBrokenLink),
+                              {message(Message::kRemoveLink, {quoted_for_shell(desktop)}),
+                               make_desktop_command(desktop)}));
   }
+  if (path_exists(desktop) && !is_folder(desktop))
+    return RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
+                    next_step(message(Message::kMoveFileAsideAndMakeFolder),
+                              {message(Message::kRenameFile, {quoted_for_shell(desktop),
+                                                              quoted_for_shell(free_name(desktop))}),
+                               make_desktop_command(desktop)}));
+  const std::optional<std::string> target = desktop_to_link(desktop);
+  return RunError(what, why,
+                  next_step(target ? message(Message::kLinkDesktop,
+                                             {with_visible_controls(*target),
+                                              with_visible_controls(desktop)})
+                                   : message(Message::kMakeDesktop),
+                            {make_desktop_command(desktop)}));
 }
+
+// In single quotes, each quote in it ended, escaped and reopened.
+std::string quoted_for_shell(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : with_visible_controls(text))
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string native_path(std::string path) { return path; }
 
 std::string update_engine_step(const std::string& engine_path) {
   const std::optional<std::string> home = home_folder();
@@ -173,7 +164,7 @@ std::string update_engine_step(const std::string& engine_path) {
 
 std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {
   return next_step(message(Message::kRunByHand),
-                   {message(Message::kRunEngine, {quoted(engine_path), quoted(url)})});
+                   {message(Message::kRunEngine, {quoted_for_shell(engine_path), quoted_for_shell(url)})});
 }
 
 std::string install_opener_step() {

@@ -12,12 +12,6 @@
 
 namespace {
 
-// `text` as cmd and PowerShell both take it as one word: in double quotes.
-// Windows paths hold none.
-std::string quoted(const std::string& text) {
-  return "\"" + with_visible_controls(text) + "\"";
-}
-
 // `text` as PowerShell takes it as one word and expands nothing in it.
 std::string quoted_for_powershell(const std::string& text) {
   std::string quoted = "'";
@@ -25,17 +19,6 @@ std::string quoted_for_powershell(const std::string& text) {
     quoted += c == '\'' ? std::string("''") : std::string(1, c);
   return quoted + "'";
 }
-
-// `path` as Windows writes it, with backslashes.
-std::string with_backslashes(std::string path) {
-  for (char& c : path) {
-    if (c == '/')
-      c = '\\';
-  }
-  return path;
-}
-
-DWORD attributes_of(const std::string& path) { return GetFileAttributesW(widen(path).c_str()); }
 
 // Notepad's "ANSI" is Shift_JIS only where the ANSI code page is 932.
 bool ansi_is_shift_jis() { return GetACP() == 932; }
@@ -105,44 +88,47 @@ std::string list_mend_step(const InvalidShiftJis& found,
   return message(Message::kSaveFromEditor);
 }
 
-void make_download_folder(const std::string& folder) {
-  const std::string path = with_backslashes(folder);
-  try {
-    create_directory(path);
-  } catch (const NoParentFolder& failure) {
-    const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
-    const std::string desktop = parent_folder(path);
-    const DWORD attributes = attributes_of(desktop);
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-      throw RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
-                     next_step(message(Message::kMoveFileAsideAndMakeFolder),
-                               {message(Message::kRenameFile,
-                                        {quoted(desktop), quoted(free_name(desktop))}),
-                                message(Message::kMakeFolder, {quoted(desktop)})}));
-    throw RunError(what, failure.why,
-                   next_step(message(Message::kMakeDesktopBesideOneDrive,
-                                     {with_visible_controls(desktop)}),
-                             {message(Message::kMakeFolder, {quoted(desktop)})}));
-  } catch (FileInTheWay& failure) {
-    failure.next_step =
-        next_step(message(Message::kMoveFileAside),
-                  {message(Message::kRenameFile, {quoted(path), quoted(free_name(path))})});
-    throw;
-  }
+RunError missing_desktop_report(const std::string& what, const std::string& desktop,
+                                const std::string& why) {
+  const DWORD attributes = GetFileAttributesW(widen(desktop).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
+                    next_step(message(Message::kMoveFileAsideAndMakeFolder),
+                              {message(Message::kRenameFile, {quoted_for_shell(desktop),
+                                                              quoted_for_shell(free_name(desktop))}),
+                               message(Message::kMakeFolder, {quoted_for_shell(desktop)})}));
+  return RunError(what, why,
+                  next_step(message(Message::kMakeDesktopBesideOneDrive,
+                                    {with_visible_controls(desktop)}),
+                            {message(Message::kMakeFolder, {quoted_for_shell(desktop)})}));
 }
 
 std::string update_engine_step(const std::string& engine_path) {
   return in_both_shells(message(Message::kUpdateEngine),
-                        message(Message::kUpdateEngineInCmd, {quoted(engine_path)}),
-                        message(Message::kUpdateEngineInPowerShell, {quoted(engine_path)}));
+                        message(Message::kUpdateEngineInCmd, {quoted_for_shell(engine_path)}),
+                        message(Message::kUpdateEngineInPowerShell, {quoted_for_shell(engine_path)}));
 }
 
 std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {
   return in_both_shells(
       message(Message::kRunByHand),
-      message(Message::kRunEngineInCmd, {quoted(engine_path), quoted(url)}),
+      message(Message::kRunEngineInCmd, {quoted_for_shell(engine_path), quoted_for_shell(url)}),
       message(Message::kRunEngineInPowerShell,
-              {quoted(engine_path), quoted_for_powershell(url)}));
+              {quoted_for_shell(engine_path), quoted_for_powershell(url)}));
+}
+
+// In double quotes, as cmd and PowerShell both take it: Windows paths hold
+// none.
+std::string quoted_for_shell(const std::string& text) {
+  return "\"" + with_visible_controls(text) + "\"";
+}
+
+std::string native_path(std::string path) {
+  for (char& c : path) {
+    if (c == '/')
+      c = '\\';
+  }
+  return path;
 }
 
 std::string install_opener_step() { return ""; }
