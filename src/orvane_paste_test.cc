@@ -202,6 +202,22 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
   }
 }
 
+// The recipe for a new list stops at a character Shift_JIS lacks: it
+// makes no list of the lines before it, and leaves nothing behind.
+TEST_F(PasteTest, TheRecipeForANewListFailsWholeOnACharacterShiftJisLacks) {
+  write_file(work_ / "my_urls.txt", "https://v.example/a\nhttps://v.example/①\n", false);
+  const ProgramResult result = run({"MP4"});
+  const std::vector<std::string> commands = report_commands(result.err, 4);
+  ASSERT_EQ(commands.size(), 1u) << result.err;
+  std::string command = commands[0];
+  command.replace(command.find("YOUR_LIST.txt"), std::strlen("YOUR_LIST.txt"), "my_urls.txt");
+  ProgramRun shell = program({});
+  shell.argv = {"/bin/bash", "-c", command};
+  shell.environment["PATH"] = "/usr/bin:/bin";
+  EXPECT_NE(run_program(shell).err, "") << "iconv says why";
+  EXPECT_EQ(list_folder(work_.path()), std::vector<std::string>{"my_urls.txt"});
+}
+
 // Where every download failed though the engine is recent, the command
 // runs that engine on the first URL, for the user to see why.
 TEST_F(PasteTest, TheCommandForAFailureRunsTheEngineOnItsUrlWhenPasted) {
