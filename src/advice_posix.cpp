@@ -43,7 +43,8 @@ std::optional<std::string> desktop_to_link(const std::string& desktop) {
     named = home + "/デスクトップ";
   } catch (const RunError&) {
   }
-  if (!named.empty() && named != desktop && is_folder(named))
+  // "$HOME/" is how user-dirs.dirs says there is no desktop folder.
+  if (!named.empty() && named != desktop && named != home + "/" && is_folder(named))
     return named;
   return std::nullopt;
 }
