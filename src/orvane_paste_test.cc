@@ -239,9 +239,8 @@ TEST_F(PasteTest, TheCommandForAFailureRunsTheEngineOnItsUrlWhenPasted) {
 #ifdef _WIN32
 // Each fault whose commands cmd runs: pasted one after another into cmd in
 // the folder where orvane ran, they clear the way, and the engine receives
-// the URL. Lines for PowerShell and the code page 932 conversion (which
-// needs PowerShell) are checked as text.
-TEST_F(PasteTest, EveryCmdCommandItPrintsWorksWhenPasted) {
+// the URL. The suite runs it again under a Japanese display language.
+TEST_F(PasteTest, EveryCmdCommandWorksWhenPastedAlsoUnderAJapaneseLocale) {
   wchar_t system[MAX_PATH];
   ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
   const std::string cmd = narrow(std::wstring(system) + L"\\cmd.exe");
