@@ -11,6 +11,10 @@ std::string free_name(const std::string& path) {
   return name;
 }
 
+std::string move_aside_command(const std::string& path) {
+  return message(Message::kRenameFile, {quoted_for_shell(path), quoted_for_shell(free_name(path))});
+}
+
 std::string hex_bytes(const std::string& bytes, const char* prefix) {
   static const char kHexDigits[] = "0123456789ABCDEF";
   std::string out;
@@ -23,6 +27,14 @@ std::string hex_bytes(const std::string& bytes, const char* prefix) {
   return out;
 }
 
+std::string make_list_step(const std::string& list_path) {
+  // Explorer hides the last extension: "youtube_url.txt" may be a .txt.
+  if (path_exists(list_path + ".txt"))
+    return next_step(message(Message::kNamedTwice, {with_visible_controls(list_path + ".txt")}),
+                     {message(Message::kRenameFile, {"youtube_url.txt.txt", "youtube_url.txt"})});
+  return new_list_step();
+}
+
 void make_download_folder(const std::string& folder) {
   const std::string path = native_path(folder);
   try {
@@ -32,9 +44,7 @@ void make_download_folder(const std::string& folder) {
         message(Message::kCannotCreateFolder, {with_visible_controls(path)}),
         parent_folder(path), failure.why);
   } catch (FileInTheWay& failure) {
-    failure.next_step = next_step(
-        message(Message::kMoveFileAside),
-        {message(Message::kRenameFile, {quoted_for_shell(path), quoted_for_shell(free_name(path))})});
+    failure.next_step = next_step(message(Message::kMoveFileAside), {move_aside_command(path)});
     throw;
   }
 }

@@ -75,9 +75,16 @@ std::string quoted_for_shell(const std::string& text);
 /// For make_download_folder(): `path` as the platform writes it.
 std::string native_path(std::string path);
 
+/// For make_list_step(), by platform: how to make a new list.
+std::string new_list_step();
+
 /// For the platforms' advice: `path` with ".old" after it, or ".old2" and
 /// on, a name nothing has yet, to move a file aside to.
 std::string free_name(const std::string& path);
+
+/// For the platforms' advice: the command that moves `path` aside, to its
+/// free_name().
+std::string move_aside_command(const std::string& path);
 
 /// For the platforms' advice: each byte of `bytes` as `prefix` and two
 /// hexadecimal digits ("%E2", "\xE2").

@@ -67,10 +67,7 @@ std::string pipx_install_step(const Message& prose) {
 
 std::string install_engine_step() { return pipx_install_step(Message::kInstallEngine); }
 
-std::string make_list_step(const std::string& list_path) {
-  if (path_exists(list_path + ".txt"))
-    return next_step(message(Message::kNamedTwice, {with_visible_controls(list_path + ".txt")}),
-                     {message(Message::kRenameFile, {"youtube_url.txt.txt", "youtube_url.txt"})});
+std::string new_list_step() {
   return next_step(message(Message::kMakeList),
                    {message(Message::kConvertList, {"UTF-8", "YOUR_LIST.txt"})});
 }
@@ -133,8 +130,7 @@ RunError missing_desktop_report(const std::string& what, const std::string& desk
   if (path_exists(desktop) && !is_folder(desktop))
     return RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
                     next_step(message(Message::kMoveFileAsideAndMakeFolder),
-                              {message(Message::kRenameFile, {quoted_for_shell(desktop),
-                                                              quoted_for_shell(free_name(desktop))}),
+                              {move_aside_command(desktop),
                                make_desktop_command(desktop)}));
   const std::optional<std::string> target = desktop_to_link(desktop);
   return RunError(what, why,
@@ -165,7 +161,8 @@ std::string update_engine_step(const std::string& engine_path) {
 
 std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {
   return next_step(message(Message::kRunByHand),
-                   {message(Message::kRunEngine, {quoted_for_shell(engine_path), quoted_for_shell(url)})});
+                   {message(Message::kRunEngine,
+                            {quoted_for_shell(engine_path), quoted_for_shell(url)})});
 }
 
 std::string install_opener_step() {

@@ -54,10 +54,7 @@ std::string in_both_shells(const std::string& prose, const std::string& in_cmd,
 
 std::string install_engine_step() { return message(Message::kInstallEngine); }
 
-std::string make_list_step(const std::string& list_path) {
-  if (path_exists(list_path + ".txt"))
-    return next_step(message(Message::kNamedTwice, {with_visible_controls(list_path + ".txt")}),
-                     {message(Message::kRenameFile, {"youtube_url.txt.txt", "youtube_url.txt"})});
+std::string new_list_step() {
   if (ansi_is_shift_jis())
     return message(Message::kMakeListInNotepad);
   return next_step(message(Message::kMakeList),
@@ -94,8 +91,7 @@ RunError missing_desktop_report(const std::string& what, const std::string& desk
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     return RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
                     next_step(message(Message::kMoveFileAsideAndMakeFolder),
-                              {message(Message::kRenameFile, {quoted_for_shell(desktop),
-                                                              quoted_for_shell(free_name(desktop))}),
+                              {move_aside_command(desktop),
                                message(Message::kMakeFolder, {quoted_for_shell(desktop)})}));
   return RunError(what, why,
                   next_step(message(Message::kMakeDesktopBesideOneDrive,
@@ -106,7 +102,8 @@ RunError missing_desktop_report(const std::string& what, const std::string& desk
 std::string update_engine_step(const std::string& engine_path) {
   return in_both_shells(message(Message::kUpdateEngine),
                         message(Message::kUpdateEngineInCmd, {quoted_for_shell(engine_path)}),
-                        message(Message::kUpdateEngineInPowerShell, {quoted_for_shell(engine_path)}));
+                        message(Message::kUpdateEngineInPowerShell,
+                                {quoted_for_shell(engine_path)}));
 }
 
 std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {

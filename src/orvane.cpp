@@ -111,8 +111,8 @@ void report_failures(const UrlList& list, const std::vector<bool>& failed) {
 // is asked for only then. Only an engine that is old gets the update; for
 // one that is not, the way to see why (`tried`: an entry it ran).
 std::optional<Report> all_failed_report(Engine& engine, const std::string& engine_path,
-                                          const std::vector<bool>& failed, size_t refused,
-                                          const std::string& tried) {
+                                        const std::vector<bool>& failed, size_t refused,
+                                        const std::string& tried) {
   if (failed.size() - refused < 2 || count_failures(failed) != failed.size())
     return std::nullopt;
   const std::string shown_engine = with_visible_controls(engine_path);
