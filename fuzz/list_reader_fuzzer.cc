@@ -2,10 +2,10 @@
 // text of the bytes in Shift_JIS, walked entry by entry.
 //
 // Each input is either refused, and then really holds an invalid byte
-// sequence (and the report of it is built without fault), or gives the
-// text that decoding piece by piece gives, and entries that encode back to
-// the input's own bytes once its line ends are LF and its trailing LFs are
-// gone.
+// sequence or is UTF-8 beyond ASCII (and the report of it is built without
+// fault), or gives the text that decoding piece by piece gives, and entries
+// that encode back to the input's own bytes once its line ends are LF and
+// its trailing LFs are gone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "get_file_content.h"
 #include "shift_jis.h"
 #include "url_list.h"
+#include "utf8.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     text = text_from_bytes(std::move(with_room), "youtube_url.txt", "shift_jis");
   } catch (const RunError&) {
-    if (find_invalid_shift_jis(bytes) == std::string::npos)
+    if (find_invalid_shift_jis(bytes) == std::string::npos &&
+        utf8_beyond_ascii(bytes) == std::string::npos)
       std::abort();  // refused a valid list
     return 0;
   }

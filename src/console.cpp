@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include <algorithm>
+
 namespace {
 
 const char kHexDigits[] = "0123456789abcdef";
@@ -55,6 +57,15 @@ std::string with_visible_controls(std::string_view text) {
 
 void print_error(const std::string& message) {
   print_error_detail(std::string(kProgramName) + ": " + message);
+}
+
+void print_report(const std::string& message, const std::string& next_step) {
+  print_error(message);
+  for (size_t start = 0; start < next_step.size();) {
+    const size_t end = std::min(next_step.find('\n', start), next_step.size());
+    print_error_detail("  " + next_step.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 std::string progress_title(size_t current, size_t total) {

@@ -29,6 +29,10 @@ void print_error(const std::string& message);
 /// report that print_error began.
 void print_error_detail(const std::string& text);
 
+/// Writes "orvane: `message`", then each line of `next_step` (lines end in
+/// LF) indented by two spaces, as further lines of the report.
+void print_report(const std::string& message, const std::string& next_step);
+
 /// True when standard output is a terminal (on Windows, a console).
 bool output_is_terminal();
 

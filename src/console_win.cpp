@@ -19,8 +19,8 @@ namespace {
 // any.) A file or a pipe gets the ANSI code page only if it can.
 bool holds_own_texts(UINT code_page) {
   std::vector<std::string> texts(std::begin(kOutputTexts), std::end(kOutputTexts));
-  for (int i = 0; i < static_cast<int>(Message::kCount); ++i)
-    texts.push_back(message_text(Language::kJapanese, static_cast<Message>(i)));
+  for (const Message& each : every_message())
+    texts.push_back(each.japanese);
   for (const std::string& text : texts) {
     const std::wstring wide = widen(text);
     BOOL lossy = FALSE;

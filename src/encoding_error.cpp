@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "advice.h"
 #include "console.h"
 #include "messages.h"
 #include "shift_jis.h"
@@ -64,36 +65,75 @@ std::string code_point_name(const std::string& character) {
   return "U+" + digits;
 }
 
+// At most this many characters go into a mend's command.
+constexpr size_t kMostLacking = 64;
+
+// The characters of `bytes` that Shift_JIS lacks, each once, as `found`
+// tells what the bytes are: UTF-8, or code page 932.
+std::vector<LackingCharacter> lacking_characters(std::string_view bytes,
+                                                 const InvalidShiftJis& found) {
+  std::vector<LackingCharacter> lacking;
+  const auto add = [&lacking](std::string_view code, const std::string& utf8) {
+    for (const LackingCharacter& known : lacking) {
+      if (known.utf8 == utf8)
+        return;
+    }
+    lacking.push_back({std::string(code), utf8});
+  };
+  if (found.guess == TextGuess::kUtf8NotInShiftJis) {
+    std::string ignored;
+    for (size_t pos = found.offset; pos < bytes.size() && lacking.size() < kMostLacking;) {
+      const size_t start = pos;
+      next_code_point(bytes, &pos);
+      const std::string character(bytes.substr(start, pos - start));
+      ignored.clear();
+      if (encode_shift_jis(character, &ignored) != std::string::npos)
+        add(character, character);
+    }
+  } else if (found.guess == TextGuess::kWindowsOnly) {
+    // Each further code that is not Shift_JIS, while it is one Windows adds.
+    size_t bad = found.offset;
+    for (InvalidShiftJis next = found;
+         next.guess == TextGuess::kWindowsOnly && lacking.size() < kMostLacking;) {
+      add(bytes.substr(bad, 2), next.character);
+      const size_t further = find_invalid_shift_jis(bytes.substr(bad + 2));
+      if (further == std::string::npos)
+        break;
+      bad += 2 + further;
+      next = describe_invalid_shift_jis(bytes, bad);
+    }
+  }
+  return lacking;
+}
+
 }  // namespace
 
 RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, size_t bad) {
   const InvalidShiftJis found = describe_invalid_shift_jis(bytes, bad);
-  const bool utf8 = found.guess == TextGuess::kUtf8NotInShiftJis;
-  std::vector<std::string> args = line_and_column(bytes, found.offset, utf8);
+  const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+  std::vector<std::string> args =
+      line_and_column(bytes, found.offset, found.guess == TextGuess::kUtf8NotInShiftJis);
+  const std::string step = list_mend_step(found, lacking_characters(bytes, found), bom);
   switch (found.guess) {
-    case TextGuess::kUtf8NotInShiftJis: {
-      const std::string shown = with_visible_controls(found.character);
-      args.push_back(shown);
+    case TextGuess::kUtf8NotInShiftJis:
+      args.push_back(with_visible_controls(found.character));
       args.push_back(code_point_name(found.character));
-      return RunError(what_failed, message(Message::kNotInShiftJis, args),
-                      message(Message::kReplaceCharacter, {shown}));
-    }
+      return RunError(what_failed, message(Message::kNotInShiftJis, args), step);
     case TextGuess::kUtf8WithBom:
-      return RunError(what_failed, message(Message::kUtf8WithBom, args), message(kRemoveBom));
+      return RunError(what_failed, message(Message::kUtf8WithBom, args), step);
     case TextGuess::kUtf16:
-      return RunError(what_failed, message(Message::kUtf16, args), message(kConvertUtf16));
+      return RunError(what_failed, message(Message::kUtf16, args), step);
     case TextGuess::kUtf8:
       args.push_back(with_visible_controls(found.character));
-      return RunError(what_failed, message(Message::kUtf8, args), message(kSaveAsShiftJis));
+      return RunError(what_failed, message(Message::kUtf8, args), step);
     case TextGuess::kWindowsOnly:
       args.push_back(found.character);
-      return RunError(what_failed, message(Message::kWindowsOnly, args),
-                      message(Message::kReplaceCharacter, {found.character}));
+      return RunError(what_failed, message(Message::kWindowsOnly, args), step);
     case TextGuess::kUnknown:
       break;
   }
   args.push_back(hex_byte(static_cast<unsigned char>(bytes[bad])));
-  return RunError(what_failed, message(Message::kNotShiftJis, args), message(kSaveFromEditor));
+  return RunError(what_failed, message(Message::kNotShiftJis, args), step);
 }
 
 RunError not_utf8(const std::string& what_failed, std::string_view bytes, size_t bad) {

@@ -12,8 +12,8 @@
 /// `bytes` read as Shift_JIS fail at `bad`, the offset of their first
 /// invalid byte sequence. The report gives the line and the column (in
 /// characters) of the fault, what the bytes seem to be, and a mend that
-/// works when pasted: a conversion only for an encoding told for sure, and
-/// only when every character survives it.
+/// works when pasted (see advice.h): a conversion only for an encoding told
+/// for sure, with each character Shift_JIS lacks written as the URL's %XX.
 RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, size_t bad);
 
 /// `bytes` read as UTF-8 fail at `bad`: the byte, its line and its column.

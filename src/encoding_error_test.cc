@@ -6,9 +6,14 @@
 #include "utf8.h"
 
 TEST(EncodingError, NamesTheFaultAndAMendThatKeepsEveryCharacter) {
-  const std::string replace_tail =
-      "\" with characters that Shift_JIS has, such as (1) for ①, (株) for ㈱, 高 for 髙: no "
-      "conversion keeps it";
+  const std::string from_editor =
+      "open it in the editor that made it and save it as Shift_JIS there (orvane cannot tell "
+      "what encoding these bytes are in)";
+  const std::string percent_encode =
+      "\" is not in Shift_JIS: this writes it, and each character like it, as %XX of its UTF-8 "
+      "bytes, as URLs do (it names the same page), and saves the list as Shift_JIS:\n  ";
+  const std::string then_convert = "' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > sjis.txt && "
+                                   "mv sjis.txt youtube_url.txt || rm -f sjis.txt";
   const struct {
     std::string bytes;
     std::string why;
@@ -16,28 +21,29 @@ TEST(EncodingError, NamesTheFaultAndAMendThatKeepsEveryCharacter) {
   } cases[] = {
       // Neither Shift_JIS nor UTF-8: no conversion is offered.
       {"https://a/\nhttps://v.example/caf\xE9\n",
-       "line 2, column 22: byte 0xE9 is neither Shift_JIS nor UTF-8",
-       "open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
-       "tell what encoding it is in)"},
+       "line 2, column 22: byte 0xE9 is neither Shift_JIS nor UTF-8", from_editor},
       {"\x83\x65\x83\x58\x83\x67\r\ncaf\xE9", "line 2, column 4: byte 0xE9 is neither Shift_JIS nor UTF-8",
-       "open it in the editor it came from and save it as Shift_JIS there (orvane cannot "
-       "tell what encoding it is in)"},
+       from_editor},
       // UTF-8 that converts whole.
       {"https://a/\r\nhttps://b/あ", "line 2, column 11: the list is UTF-8 (\"あ\"), not Shift_JIS",
-       "save it as Shift_JIS: iconv -f UTF-8 -t SHIFT_JIS youtube_url.txt > sjis.txt && mv "
-       "sjis.txt youtube_url.txt"},
-      // UTF-8 with a character no conversion keeps: named, with its line.
+       "save it as Shift_JIS:\n  iconv -f UTF-8 -t SHIFT_JIS youtube_url.txt > sjis.txt && mv "
+       "sjis.txt youtube_url.txt || rm -f sjis.txt"},
+      // UTF-8 with characters no conversion keeps: the first named, with
+      // its line; each written as %XX, once, the mark removed.
       {"https://a/\nhttps://b/①\n",
        "line 2, column 11: the list is UTF-8, and Shift_JIS has no \"①\" (U+2460)",
-       "replace \"①" + replace_tail},
-      {"\xEF\xBB\xBF" "a㈱", "line 1, column 2: the list is UTF-8, and Shift_JIS has no \"㈱\" (U+3231)",
-       "replace \"㈱" + replace_tail},
-      {"\rあ😀", "line 2, column 2: the list is UTF-8, and Shift_JIS has no \"😀\" (U+1F600)",
-       "replace \"😀" + replace_tail},
-      {"a～", "line 1, column 2: the list is UTF-8, and Shift_JIS has no \"～\" (U+FF5E)",
-       "replace \"～" + replace_tail},
+       "\"①" + percent_encode + "LC_ALL=C sed 's/\\xE2\\x91\\xA0/%E2%91%A0/g" + then_convert},
+      {"\xEF\xBB\xBF" "a㈱b㈱😀", "line 1, column 2: the list is UTF-8, and Shift_JIS has no \"㈱\" (U+3231)",
+       "\"㈱" + percent_encode + "LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//; s/\\xE3\\x88\\xB1/%E3%88%B1/g; "
+       "s/\\xF0\\x9F\\x98\\x80/%F0%9F%98%80/g" + then_convert},
       {"a\xC2\x85", "line 1, column 2: the list is UTF-8, and Shift_JIS has no \"\\x85\" (U+0085)",
-       "replace \"\\x85" + replace_tail},
+       "\"\\x85" + percent_encode + "LC_ALL=C sed 's/\\xC2\\x85/%C2%85/g" + then_convert},
+      // Code page 932: stepped through by character, as ョ@ (83 87 40)
+      // holds the bytes of ① (87 40) but not the character.
+      {"\x83\x87\x40\x87\x40\xFB\xFC", "line 1, column 3: \"①\" is a Windows-only character (code page 932), not Shift_JIS",
+       "\"①" + percent_encode + "perl -pi -e 'BEGIN { %m = (\"\\x87\\x40\", \"%E2%91%A0\", \"\\xFB\\xFC\", "
+       "\"%E9%AB%99\") } s/([\\x81-\\x9F\\xE0-\\xFC][\\x40-\\xFC]|[\\x00-\\xFF])/exists $m{$1} ? "
+       "$m{$1} : $1/ge' youtube_url.txt"},
   };
   for (const auto& c : cases) {
     const size_t bad = find_invalid_shift_jis(c.bytes);

@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "console.h"
 #include "stop.h"
@@ -70,4 +71,26 @@ std::optional<std::string> first_line_of(const std::string& output) {
   if (line.empty())
     return std::nullopt;
   return line;
+}
+
+std::optional<long> version_age_days(const std::string& version, std::time_t now) {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  char end = '\0';
+  const int read = std::sscanf(version.c_str(), "%4d.%2d.%2d%c", &year, &month, &day, &end);
+  if (read < 3 || (read == 4 && end != '.') || year < 2000 || month < 1 || month > 12 ||
+      day < 1 || day > 31)
+    return std::nullopt;
+  // Days from the civil date, as a proleptic Gregorian count: no time zone
+  // comes into it.
+  const auto days_from_civil = [](long y, long m, long d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long year_of_era = y - era * 400;
+    const long day_of_year = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+  };
+  return static_cast<long>(now / 86400) - days_from_civil(year, month, day);
 }

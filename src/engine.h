@@ -8,6 +8,7 @@
 #ifndef ORVANE_ENGINE_H_
 #define ORVANE_ENGINE_H_
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,15 @@ enum class EntryRefusal {
   kControlCharacters,  // the engine echoes its URL to the terminal
   kTooLong,            // longer than the system passes to a program
 };
+
+/// yt-dlp releases about monthly, and sites change faster than that: an
+/// engine older than this has likely missed fixes that downloads need.
+inline constexpr long kOutOfDateDays = 90;
+
+/// How many days before `now` the engine's version `version` was released:
+/// a version is its date, "YYYY.MM.DD" (a nightly adds ".HHMMSS"). None if
+/// it does not read as one.
+std::optional<long> version_age_days(const std::string& version, std::time_t now);
 
 /// The first line of `output` (up to CR or LF), at most 200 bytes; none
 /// if it is empty.

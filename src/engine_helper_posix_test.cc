@@ -527,7 +527,7 @@ TEST_F(EngineStepTest, TheVersionIsTheEnginesOwnAndNothingPlantedAnswersIt) {
 
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_FALSE(file_exists(mark));
-    EXPECT_NE(result.err.find("/yt-dlp is version one; "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("/yt-dlp is version one\n"), std::string::npos) << result.err;
     // The helper tells it without a process of the engine's.
     const size_t processes = f.form == Form::kHelper ? 1 : 3;
     EXPECT_EQ(engine_log_lines("exit").size(), processes);

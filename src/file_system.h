@@ -30,7 +30,8 @@ struct NotFound : RunError {
   using RunError::RunError;
 };
 
-/// The whole content of a file, as bytes. A file of more than `max_size`
+/// The whole content of a regular file, as bytes; anything else (a FIFO, a
+/// device) is refused before it is read. A file of more than `max_size`
 /// bytes is an error ("larger than N MiB"), found before it is all read;
 /// a missing one throws NotFound. The result's capacity leaves room for
 /// `room_percent` percent more than the size the file says it has, unused
@@ -42,9 +43,27 @@ std::string read_file(const std::string& path, size_t max_size = SIZE_MAX,
 /// Writes `bytes` to a file, emptying it first unless `append`.
 void write_file(const std::string& path, const std::string& bytes, bool append);
 
+/// A folder cannot be made: the folder it goes in is missing, or is no
+/// folder.
+struct NoParentFolder : RunError {
+  using RunError::RunError;
+};
+
+/// A folder cannot be made: something that is no folder has its name.
+struct FileInTheWay : RunError {
+  using RunError::RunError;
+};
+
+/// The folder that holds `path`: all before its last separator ("." if it
+/// has none).
+std::string parent_folder(const std::string& path);
+
+/// True if anything has the name `path`, a broken link too.
+bool path_exists(const std::string& path);
+
 /// Creates the folder `path` (its last level only). A folder already there
-/// is used as it is; anything else of that name is an error, and so is a
-/// missing parent (its report says which folder to make).
+/// is used as it is; anything else of that name is FileInTheWay, and a
+/// missing parent NoParentFolder.
 void create_directory(const std::string& path);
 
 void change_directory(const std::string& path);

@@ -32,7 +32,8 @@ std::string larger_than(size_t max_size) {
 
 std::string read_file(const std::string& path, size_t max_size, size_t room_percent) {
   const std::string what = message(Message::kCannotRead, {path});
-  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocked by a FIFO without a writer: it is refused below.
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0 && errno == ENOENT)
     throw NotFound(what, system_error_text(errno));
   if (file.get() < 0)
@@ -42,7 +43,10 @@ std::string read_file(const std::string& path, size_t max_size, size_t room_perc
     fail(what);
   if (S_ISDIR(info.st_mode))
     fail(what, EISDIR);
-  const size_t stated_size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+  // A FIFO could hang the read, a device never end it.
+  if (!S_ISREG(info.st_mode))
+    throw RunError(what, message(Message::kNotARegularFile));
+  const size_t stated_size = static_cast<size_t>(info.st_size);
   if (stated_size > max_size)
     throw RunError(what, larger_than(max_size));
   // Read straight into the result, sized by what the file says it holds
@@ -87,6 +91,16 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
     fail(what, error);
 }
 
+bool path_exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::string parent_folder(const std::string& path) {
+  const size_t last = path.find_last_of('/');
+  return last == std::string::npos ? "." : path.substr(0, last);
+}
+
 void create_directory(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0)
     return;
@@ -95,10 +109,11 @@ void create_directory(const std::string& path) {
   if (error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     return;
   const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
-  if (error == ENOENT)
-    throw missing_parent(what, path);
+  if (error == ENOENT || error == ENOTDIR)
+    throw NoParentFolder(what, message(Message::kNoParentFolder,
+                                       {with_visible_controls(parent_folder(path))}));
   if (error == EEXIST)
-    throw file_in_the_way(what, path);
+    throw FileInTheWay(what, message(Message::kFileInTheWay, {with_visible_controls(path)}));
   fail(what, error);
 }
 

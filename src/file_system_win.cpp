@@ -38,6 +38,9 @@ std::string read_file(const std::string& path, size_t max_size, size_t room_perc
     throw NotFound(what, system_message(GetLastError()));
   if (!file)
     fail(what);
+  // A pipe could hang the read, a device never end it.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK)
+    throw RunError(what, message(Message::kNotARegularFile));
   const std::string larger_than = message(Message::kLargerThan, {mebibytes(max_size)});
   std::string content;
   LARGE_INTEGER size;
@@ -75,6 +78,15 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
     fail(what, error);
 }
 
+bool path_exists(const std::string& path) {
+  return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string parent_folder(const std::string& path) {
+  const size_t last = path.find_last_of("/\\");
+  return last == std::string::npos ? "." : path.substr(0, last);
+}
+
 void create_directory(const std::string& path) {
   const std::wstring wide = with_backslashes(path);
   if (CreateDirectoryW(wide.c_str(), nullptr))
@@ -87,9 +99,11 @@ void create_directory(const std::string& path) {
   const std::string what =
       message(Message::kCannotCreateFolder, {with_visible_controls(narrow(wide))});
   if (error == ERROR_PATH_NOT_FOUND)
-    throw missing_parent(what, narrow(wide));
+    throw NoParentFolder(what, message(Message::kNoParentFolder,
+                                       {with_visible_controls(parent_folder(narrow(wide)))}));
   if (error == ERROR_ALREADY_EXISTS)
-    throw file_in_the_way(what, narrow(wide));
+    throw FileInTheWay(what,
+                       message(Message::kFileInTheWay, {with_visible_controls(narrow(wide))}));
   fail(what, error);
 }
 

@@ -28,10 +28,15 @@ Encoding encoding_named(const std::string& name) {
   throw RunError("unknown encoding", "\"" + name + "\"");
 }
 
-// The text of `bytes` in `encoding` as UTF-8, decoded in their place.
+// The text of `bytes` in `encoding` as UTF-8, decoded in their place. UTF-8
+// beyond ASCII is never read as Shift_JIS, even where it would decode: its
+// Japanese would come out as other characters (猫 as 迪ｫ).
 std::string decode(std::string bytes, Encoding encoding, const std::string& path) {
-  const size_t bad = encoding == Encoding::kShiftJis ? decode_shift_jis_whole(&bytes)
-                                                     : find_invalid_utf8(bytes);
+  size_t bad = std::string::npos;
+  if (encoding == Encoding::kUtf8)
+    bad = find_invalid_utf8(bytes);
+  else if ((bad = utf8_beyond_ascii(bytes)) == std::string::npos)
+    bad = decode_shift_jis_whole(&bytes);
   if (bad == std::string::npos)
     return bytes;
   const std::string what = message(Message::kCannotRead, {with_visible_controls(path)});

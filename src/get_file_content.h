@@ -5,7 +5,9 @@
 //
 // Encodings: "UTF-8" (also "utf8", "utf-8") and "shift_jis" (also
 // "shift-jis", "sjis"), any case; both strict, so one invalid byte sequence
-// or one character the encoding lacks fails the whole call. Errors are
+// or one character the encoding lacks fails the whole call. A Shift_JIS
+// read also refuses well-formed UTF-8 that goes beyond ASCII, though much
+// of it decodes as Shift_JIS too: as other characters. Errors are
 // thrown as RunError, none kept back.
 #ifndef ORVANE_GET_FILE_CONTENT_H_
 #define ORVANE_GET_FILE_CONTENT_H_

@@ -52,6 +52,9 @@ TEST(GetTxtFileContent, FailsWholeOnInvalidBytesOrAMissingFile) {
   } cases[] = {
       {"ok\n\x87\x40", "shift_jis", "line 2, column 1: \"①\" is a Windows-only character"},
       {"\xEF\xBB\xBFhttp://x", "shift_jis", "line 1, column 1: the list is UTF-8 with a byte-order"},
+      // UTF-8 that also decodes as Shift_JIS, to 迪ｫ縺ｮ蜍慕判.
+      {"http://x/?q=\xE7\x8C\xAB\xE3\x81\xAE\xE5\x8B\x95\xE7\x94\xBB", "shift_jis",
+       "line 1, column 13: the list is UTF-8 (\"猫\"), not Shift_JIS"},
       {"a\r\nb\rcaf\xE9", "UTF-8", "line 3, column 4: byte 0xE9 is not UTF-8"},
       {"x", "latin-1", "unknown encoding: \"latin-1\""},
   };

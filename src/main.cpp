@@ -29,9 +29,7 @@ Ending run(int argc, char** argv) {
     print_error(stop.what());
     return {stop.exit_status, stop};
   } catch (const RunError& failure) {
-    print_error(failure.what());
-    if (!failure.next_step.empty())
-      print_error_detail("  " + failure.next_step);
+    print_report(failure.what(), failure.next_step);
   } catch (const std::bad_alloc&) {
     print_error(message(Message::kCannotGoOn, {message(Message::kOutOfMemory)}));
   } catch (const std::exception& failure) {

@@ -1,5 +1,6 @@
 #include "open_folder.h"
 
+#include "advice.h"
 #include "child_process.h"
 #include "messages.h"
 
@@ -18,7 +19,7 @@ FolderOpener find_folder_opener() { return FolderOpener{find_on_path(kOpener)}; 
 void open_folder(const std::string& path, const FolderOpener& opener) {
   if (!opener.program)
     throw RunError(message(Message::kCannotStart, {kOpener}), message(Message::kNotOnPath),
-                   message(Message::kInstallOpener));
+                   install_opener_step());
 #ifdef __APPLE__
   start_detached(*opener.program, {"--", path});
 #else

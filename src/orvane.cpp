@@ -1,7 +1,9 @@
 #include "orvane.h"
 
+#include <ctime>
 #include <optional>
 
+#include "advice.h"
 #include "console.h"
 #include "engine.h"
 #include "error.h"
@@ -48,16 +50,29 @@ std::string url_list_text(const std::string& path) {
   try {
     return get_TxtFile_Content(path, "shift_jis");
   } catch (NotFound& missing) {
-    missing.next_step = message(kMakeList);
+    missing.next_step = make_list_step(path);
     throw;
   }
 }
 
-// The entry as it is shown: on a terminal its control characters are made
-// visible, so that a line of the list cannot drive the terminal; anywhere
-// else it stays byte for byte as it is.
-std::string shown_entry(const std::string& entry) {
-  return output_is_terminal() ? with_visible_controls(entry) : entry;
+// The entry as it is shown: its control characters made visible, so that a
+// line of the list cannot drive a terminal, even through a pipe into tee.
+// Such an entry is never downloaded, so no log needs it byte for byte.
+std::string shown_entry(const std::string& entry) { return with_visible_controls(entry); }
+
+// How much of a failed entry the summary shows.
+constexpr size_t kMostShownBytes = 200;
+
+// `entry` shown, cut after kMostShownBytes (at a character's start) with
+// "..." where it is longer.
+std::string shortened_entry(const std::string& entry) {
+  const std::string shown = with_visible_controls(entry);
+  if (shown.size() <= kMostShownBytes)
+    return shown;
+  size_t cut = kMostShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+    --cut;
+  return shown.substr(0, cut) + "...";
 }
 
 // The entry header: two lines and an empty one, in one write.
@@ -85,24 +100,35 @@ void report_failures(const UrlList& list, const std::vector<bool>& failed) {
   size_t position = 0;
   for (size_t index = 0; list.next(&position, &entry); ++index) {
     if (failed[index])
-      print_error_detail(message(Message::kFailedEntry,
-                                 {std::to_string(index + 1), with_visible_controls(entry)}));
+      print_error_detail(
+          message(Message::kFailedEntry, {std::to_string(index + 1), shortened_entry(entry)}));
   }
 }
 
 // When every download failed and the engine ran two or more of them (the
-// rest refused before it started), the likeliest cause is an engine too
-// old for the sites: the line that says so, with the engine's version,
-// which is asked for only then.
-std::optional<std::string> all_failed_line(Engine& engine, const std::string& engine_path,
-                                           const std::vector<bool>& failed, size_t refused) {
+// rest refused before it started), the engine may be too old for the
+// sites: the report that says what to do, with the engine's version, which
+// is asked for only then. Only an engine that is old gets the update; for
+// one that is not, the way to see why (`tried`: an entry it ran).
+std::optional<Report> all_failed_report(Engine& engine, const std::string& engine_path,
+                                        const std::vector<bool>& failed, size_t refused,
+                                        const std::string& tried) {
   if (failed.size() - refused < 2 || count_failures(failed) != failed.size())
     return std::nullopt;
+  const std::string shown_engine = with_visible_controls(engine_path);
   const std::optional<std::string> version = engine.version();
-  return message(version ? Message::kAllFailed : Message::kAllFailedNoVersion,
-                 {with_visible_controls(engine_path),
-                  version ? with_visible_controls(*version) : "",
-                  message(kUpdateEngine)});
+  if (!version)
+    return Report{message(Message::kAllFailedNoVersion, {shown_engine}),
+                  run_by_hand_step(engine_path, tried)};
+  const std::string shown_version = with_visible_controls(*version);
+  const std::optional<long> age = version_age_days(*version, std::time(nullptr));
+  if (age && *age > kOutOfDateDays)
+    return Report{message(Message::kAllFailedOldEngine,
+                          {shown_engine, shown_version, std::to_string(*age)}),
+                  update_engine_step(engine_path)};
+  return Report{message(age ? Message::kAllFailedRecentEngine : Message::kAllFailedUndatedEngine,
+                        {shown_engine, shown_version}),
+                run_by_hand_step(engine_path, tried)};
 }
 
 // The selector the format name picks, "MP3" tested first; none for any
@@ -171,8 +197,8 @@ bool orvane(Engine& engine, const std::string& youtube_url, const std::string& f
 int run_batch(const std::vector<std::string>& args) {
   const std::optional<std::string> engine_path = find_engine();
   if (!engine_path)
-    throw RunError(message(Message::kEngineMissing), message(kEngineMissingWhy),
-                   message(kEngineInstall));
+    throw RunError(message(Message::kEngineMissing), message(Message::kEngineMissingWhy),
+                   install_engine_step());
 
   print_line(kBannerOpen + FileName + kBannerClose);
   if (args.size() < 2) {
@@ -190,9 +216,11 @@ int run_batch(const std::vector<std::string>& args) {
     throw RunError(message(Message::kCannotDownloadInto, {with_visible_controls(too_long->path)}),
                    message(Message::kFolderPathTooLong, {std::to_string(too_long->length),
                                                          std::to_string(too_long->most)}),
-                   message(Message::kUseShorterHomeFolder));
-  create_directory(DL_FOLD_PASS);
+                   shorter_home_step());
+  make_download_folder(DL_FOLD_PASS);
   const FolderOpener opener = find_folder_opener();
+  if (const std::optional<Report> warning = opener_warning(opener))
+    print_report(warning->line, warning->next_step);
 
   {
     // From here to the folder being shown, a stop is acted on where the
@@ -203,6 +231,7 @@ int run_batch(const std::vector<std::string>& args) {
       Engine engine(*engine_path);
       std::vector<bool> failed(youtube_url_list.size());
       size_t refused = 0;  // entries that never reached the engine
+      std::string tried;   // the first that did
       std::string YOUTUBE_URL;
       size_t position = 0;
       for (size_t index = 0; youtube_url_list.next(&position, &YOUTUBE_URL); ++index) {
@@ -214,16 +243,18 @@ int run_batch(const std::vector<std::string>& args) {
                 refusal_line(engine, FORMAT_NAME, YOUTUBE_URL, index + 1)) {
           print_error(*why);
           ++refused;
+        } else if (tried.empty()) {
+          tried = YOUTUBE_URL;
         }
         failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
       }
       stop_if_requested();
-      const std::optional<std::string> all_failed =
-          all_failed_line(engine, *engine_path, failed, refused);
+      const std::optional<Report> all_failed =
+          all_failed_report(engine, *engine_path, failed, refused, tried);
       stop_if_requested();
       report_failures(youtube_url_list, failed);
       if (all_failed)
-        print_error(*all_failed);
+        print_report(all_failed->line, all_failed->next_step);
     }
     stop_if_requested();
     open_folder(DL_FOLD_PASS, opener);

@@ -232,6 +232,21 @@ TEST_F(OrvaneTest, WorksWithoutProc) {
 }
 #endif
 
+// A FIFO without a writer would hang the read; a link to a device would
+// fill memory up to the size limit.
+TEST_F(OrvaneTest, AListThatIsNoRegularFileIsRefusedBeforeItIsRead) {
+  const std::string list = work_ / "youtube_url.txt";
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
+    std::remove(list.c_str());
+    ASSERT_EQ(fifo ? mkfifo(list.c_str(), 0600) : symlink("/dev/zero", list.c_str()), 0);
+    const ProgramResult result = run({"MP4"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "orvane: cannot read " + list +
+                              ": it is not a regular file (it may be a pipe or a device)" + nl);
+  }
+}
+
 TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   TempFolder engine_only;
   copy_stand_in("yt-dlp", engine_only / "yt-dlp");
@@ -241,8 +256,13 @@ TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   const ProgramResult result = run_program(no_opener);
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone);
-  EXPECT_EQ(result.err, "orvane: cannot start xdg-open: it is not on PATH" + nl +
-                            "  install it: sudo apt install xdg-utils (Debian, Ubuntu)" + nl);
+  const std::string sudo = geteuid() == 0 ? "" : "sudo ";
+  const std::string install = "  install it (Debian, Ubuntu):" + nl + "    " + sudo +
+                              "apt install xdg-utils" + nl;
+  // Told before the first download, and again where the folder is not shown.
+  EXPECT_EQ(result.err, "orvane: warning: xdg-open is not on PATH, so the folder cannot be shown "
+                        "at the end" + nl + install +
+                        "orvane: cannot start xdg-open: it is not on PATH" + nl + install);
 }
 
 TEST_F(OrvaneTest, TheOpenersOwnLookUpsNeverFindWhatTheDownloadFolderHolds) {
@@ -603,7 +623,7 @@ TEST_F(OrvaneTest, AListTooLargeIsRefusedBeforeAnythingIsMade) {
   const std::string list = work_ / "youtube_url.txt";
   for (const auto& [lang, report] :
        {std::pair<std::string, std::string>{"C", "cannot read " + list + ": larger than 128 MiB"},
-        {"ja_JP.UTF-8", list + " を読めません: 128 MiB より大きいファイルです"}}) {
+        {"ja_JP.UTF-8", list + " を読み込めません: 128 MiB より大きいファイルです"}}) {
     ProgramRun run = program({"MP4"});
     run.environment["LANG"] = lang;
     const ProgramResult result = run_program(run);

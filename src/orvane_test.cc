@@ -167,7 +167,15 @@ TEST_F(OrvaneTest, AHostileListAtScaleReachesTheEngineUnchangedAndMakesNothingEl
       return (c < 0x20 && c != '\t') || c == 0x7f;
     });
     const bool passes = entry.size() <= kLongestPassed && !controls;
-    expected += header(entry, "MP4") + (passes ? kDone : kFailed);
+    // Shown with its control characters made visible, as ^[ for ESC.
+    std::string shown;
+    for (const char c : entry) {
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+        shown += {'^', static_cast<char>(c ^ 0x40)};
+      else
+        shown.push_back(c);
+    }
+    expected += header(shown, "MP4") + (passes ? kDone : kFailed);
     if (passes)
       passed.push_back(engine_args("best", entry));
   }
@@ -194,12 +202,12 @@ TEST_F(OrvaneTest, EachDownloadReportsItsOwnOutcomeAndFailuresAreSummedUpAtTheEn
   EXPECT_EQ(result.out, kBanner + header("https://v.example/ok1", "MP4") + kDone +
                             header("https://v.example/fail", "MP4") + kFailed +
                             header("https://v.example/crash", "MP4") + kFailed +
-                            header("x\0y"s, "MP4") + kFailed +
+                            header("x^@y", "MP4") + kFailed +
                             header("", "MP4") + kDone +
-                            header("https://v.example/fail\x1b[2J", "MP4") + kFailed +
+                            header("https://v.example/fail^[[2J", "MP4") + kFailed +
                             header("https://v.example/ok2", "MP4") + kDone + kFinished);
   // Line numbers are the list's; the entries' control characters are shown
-  // visibly, since standard error is often a terminal.
+  // visibly on both streams, which are often a terminal, even through a pipe.
   EXPECT_EQ(result.err, "orvane: line 4: the entry holds a NUL byte, so it is not downloaded; "
                         "fix line 4 of youtube_url.txt" + nl +
                         "orvane: line 6: the entry holds control characters, so it is not "
@@ -248,7 +256,7 @@ TEST_F(OrvaneTest, ABadListStopsTheRunBeforeTheFolderIsMade) {
        "mark, not Shift_JIS" + nl + "  save it as Shift_JIS"},
       {"https://v.example/a\n\x87\x40\n",
        "orvane: cannot read " + list + ": line 2, column 1: \"①\" is a Windows-only character "
-       "(code page 932), not Shift_JIS" + nl + "  replace \"①\" with characters that Shift_JIS has"},
+       "(code page 932), not Shift_JIS" + nl + "  \"①\" is not in Shift_JIS: this writes it"},
       {"https://v.example/a\n" + std::string((1 << 20) + 1, 'x') + "\n",
        "orvane: cannot read " + list + ": line 2 is longer than 1 MiB" + nl},
   };
@@ -260,7 +268,8 @@ TEST_F(OrvaneTest, ABadListStopsTheRunBeforeTheFolderIsMade) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err.rfind(c.report, 0), 0u) << result.err;
-    EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 2) << "what, then what to do";
+    // What failed, then what to do, indented.
+    EXPECT_EQ(result.err.find(nl + "orvane: "), std::string::npos) << "one report";
     EXPECT_FALSE(folder_exists(download_folder()));
   }
 }
@@ -324,7 +333,7 @@ TEST_F(OrvaneTest, MissingEngineStopsTheRunBeforeTheBanner) {
 #else
   const std::string report =
       "orvane: cannot find the download engine: yt-dlp is neither on PATH nor beside orvane" + nl +
-      "  install it: sudo apt install yt-dlp";
+      "  install its latest release (Debian, Ubuntu)";
 #endif
   EXPECT_EQ(result.err.rfind(report, 0), 0u) << result.err;
 }

@@ -13,7 +13,7 @@ const std::regex kLatinAllowed(
     "[A-Z]:\\\\[^ ]*|%USERPROFILE%[^ ]*|yt-dlp\\.exe -U|yt-dlp\\.exe|orvane\\.exe|"
     "\xE3\x80\x8C.*?\xE3\x80\x8D|"
     "orvane|yt-dlp|xdg-open|xdg-utils|youtube_url\\.txt|Debian|Ubuntu|PATH|URL|MP3|MP4|"
-    "OneDrive|Enter|SIGINT|SIGTERM|SIGHUP|Ctrl\\+C|Ctrl\\+Break|Shift_JIS|UTF-8|BOM|https?://[^ ]*|0x[0-9A-F]{2}");
+    "OneDrive|Enter|YOUR_LIST\\.txt|%XX|cmd|PowerShell|SIGINT|SIGTERM|SIGHUP|Ctrl\\+C|Ctrl\\+Break|Shift_JIS|UTF-8|BOM|https?://[^ ]*|0x[0-9A-F]{2}");
 
 }  // namespace
 
