@@ -29,8 +29,10 @@ namespace {
 // The one place that knows the table's form.
 std::vector<std::string> message_table(Language language) {
   std::vector<std::string> texts;
-  for (int i = 0; i < static_cast<int>(Message::kCount); ++i)
-    texts.push_back(message_text(language, static_cast<Message>(i)));
+  for (const auto* table : {&every_message(), &every_command()}) {
+    for (const Message& message : *table)
+      texts.push_back(language == Language::kJapanese ? message.japanese : message.english);
+  }
   return texts;
 }
 
