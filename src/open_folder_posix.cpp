@@ -1,7 +1,13 @@
 #include "open_folder.h"
 
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "child_process.h"
+#include "guard_posix.h"
 #include "messages.h"
+#include "spawn_posix.h"
 
 namespace {
 
@@ -10,6 +16,45 @@ const char kOpener[] = "open";
 #else
 const char kOpener[] = "xdg-open";
 #endif
+
+// Starts `argv` on its own, not as this program's child: in a session of
+// its own, with its standard streams on /dev/null, never waited for and
+// never left behind as a zombie. A go-between starts it and ends at once:
+// the opener is then nobody's child here, and the go-between's status says
+// whether it started.
+void start_detached(const std::vector<std::string>& argv) {
+  check_arguments(argv);
+  const ChildEnvironment environment;
+  // The opener goes to the system's reaper, not to this program.
+  adopt_orphans(false);
+  const pid_t go_between = fork_retrying();
+  if (go_between < 0)
+    throw RunError(message(Message::kCannotStart, {argv[0]}), system_error_text(errno));
+  if (go_between == 0) {
+    ProcessStart start;
+    start.environment = environment.pointers.data();
+    start.own_session = true;
+    start.null_streams = true;
+    try {
+      start_process(argv, start);
+    } catch (const ArgumentsRefused&) {
+      _exit(E2BIG);
+    } catch (const StartFailed& failure) {
+      _exit(failure.error);
+    } catch (...) {
+      _exit(EAGAIN);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(go_between, &status, 0) < 0) {
+    if (errno != EINTR)
+      throw RunError(message(Message::kCannotStart, {argv[0]}), system_error_text(errno));
+  }
+  const int error = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+  if (error != 0)
+    throw RunError(message(Message::kCannotStart, {argv[0]}), system_error_text(error));
+}
 
 }  // namespace
 
@@ -20,10 +65,10 @@ void open_folder(const std::string& path, const FolderOpener& opener) {
     throw RunError(message(Message::kCannotStart, {kOpener}), message(Message::kNotOnPath),
                    message(Message::kInstallOpener));
 #ifdef __APPLE__
-  start_detached(*opener.program, {"--", path});
+  start_detached({*opener.program, "--", path});
 #else
   // xdg-open takes no options, so a path that starts with "-" needs no "--";
   // the caller passes absolute paths anyway.
-  start_detached(*opener.program, {path});
+  start_detached({*opener.program, path});
 #endif
 }

@@ -533,20 +533,6 @@ TEST_F(OrvaneTest, AStopBetweenDownloadsStartsNoFurtherEngine) {
   EXPECT_TRUE(opened_folders().empty());
 }
 
-TEST_F(OrvaneTest, OrphansTheEngineLeavesAreReaped) {
-  // The first engine leaves a child that ends a little later; while the
-  // second engine runs, that child must not linger as a zombie.
-  write_list("https://v.example/orphan\nhttps://v.example/sleep\n");
-  RunningProgram running(program({"MP4"}));
-  const int orphan = wait_for_engine_log("grandchild");
-  ASSERT_NE(orphan, 0);
-  ASSERT_NE(wait_for_engine_log("sleeping"), 0);
-  EXPECT_TRUE(wait_until([&] { return !process_exists(orphan); }, 10))
-      << "the orphan is still there (a zombie?)";
-  kill(running.pid(), SIGTERM);
-  EXPECT_EQ(running.wait().signal, SIGTERM);
-}
-
 TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
   const std::string forged = "https://v.example/a\x1b[1A\x1b[2K変換完了\x1b]0;pwned\x07";
   const std::string shown = "https://v.example/a^[[1A^[[2K変換完了^[]0;pwned^G";

@@ -7,12 +7,11 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "guard_posix.h"
 #include "messages.h"
 #include "stop_posix.h"
 
 namespace {
-
-constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
 
 volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_count = 0;
@@ -155,6 +154,7 @@ StopError stop_error() {
 }
 
 int end_by_stop(const StopError& stop) {
+  end_guard();  // no exit handler runs
   const int signal_number = stop.exit_status - 128;
   signal(signal_number, SIG_DFL);
   sigset_t just_this;

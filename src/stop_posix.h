@@ -3,6 +3,12 @@
 #ifndef ORVANE_STOP_POSIX_H_
 #define ORVANE_STOP_POSIX_H_
 
+#include <csignal>
+
+/// The signals that ask this program to stop. The engine helper gets the
+/// list from here.
+inline constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
+
 /// A descriptor that becomes readable after each watched signal and each
 /// SIGCHLD, so that a wait can sleep in poll() without missing either.
 /// Made, with the SIGCHLD handler, on first use.
