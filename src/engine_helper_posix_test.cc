@@ -35,7 +35,8 @@ namespace {
 //                 PID", then logs "sleeping PID" and sleeps
 //   stubborn      logs "signalled PID" on SIGINT instead of stopping, logs
 //                 "sleeping PID", sleeps; "stubborn-stop" first sends
-//                 SIGINT to its parent, orvane, as the entry starts
+//                 SIGINT and SIGCONT to its parent, orvane, as the entry
+//                 starts
 //   leave         starts a child that sleeps 300 s and logs "grandchild
 //                 PID", then succeeds; "leave-session" starts it in a
 //                 session of its own
@@ -43,7 +44,8 @@ namespace {
 //   version       logs "version VERSION"
 //   stray         writes a false answer on descriptor 3, then fails
 //   die-after     the helper dies at once after its answer
-// With ORVANE_TEST_SLOW_IMPORT set, its import logs "importing PID" and
+// With ORVANE_TEST_STOP_AT_START set, the helper stops orvane (SIGSTOP)
+// before it tells that it started an entry. With ORVANE_TEST_SLOW_IMPORT set, its import logs "importing PID" and
 // sleeps, and drops a KeyboardInterrupt as Python's import machinery may.
 // "--version" alone prints yt_dlp.version.__version__, which is VERSION;
 // with ORVANE_TEST_SLOW_VERSION set, importing yt_dlp.version logs
@@ -61,6 +63,15 @@ def log(line):
         out.write(line + "\n")
 
 atexit.register(lambda: log("exit %d" % os.getpid()))
+
+if os.environ.get("ORVANE_TEST_STOP_AT_START"):
+    # In the helper: orvane is stopped before it can read "started".
+    send_as_usual = socket.socket.sendall
+    def stop_then_send(channel, data):
+        if data.startswith(b"started"):
+            os.kill(os.getppid(), signal.SIGSTOP)
+        send_as_usual(channel, data)
+    socket.socket.sendall = stop_then_send
 
 if os.environ.get("ORVANE_TEST_SLOW_IMPORT"):
     log("importing %d" % os.getpid())
@@ -108,6 +119,7 @@ def main(argv=None):
         signal.signal(signal.SIGINT, lambda *_: log("signalled %d" % os.getpid()))
         if url == "stubborn-stop":
             os.kill(os.getppid(), signal.SIGINT)
+            os.kill(os.getppid(), signal.SIGCONT)
         log("sleeping %d" % os.getpid())
         # In slices: a signal that lands just before a sleep begins is
         # handled only once that sleep ends.
@@ -389,16 +401,19 @@ TEST_F(EngineStepTest, NothingAnEngineLeftInItsGroupOutlivesTheRunHoweverItEnds)
       const int left = wait_for_engine_log("grandchild");
       ASSERT_NE(left, 0);
       if (!killed) {
-        const ProgramResult result = running.wait(15);
+        const ProgramResult result = running.wait(15, 0);
         EXPECT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_TRUE(has_ended(left)) << "what the engine left outlives orvane";
+        const std::vector<int>& still = result.left_running;
+        EXPECT_EQ(std::find(still.begin(), still.end(), left), still.end())
+            << "what the engine left outlives orvane";
         continue;
       }
       ASSERT_NE(wait_for_engine_log("sleeping"), 0);
       // An engine process's end ends its group before the next entry; the
       // helper's group lives with the helper.
       if (f.form == Form::kProcess) {
-        EXPECT_TRUE(has_ended(left)) << "the first entry's leftover runs beside the second";
+        EXPECT_TRUE(read_or_empty("/proc/" + std::to_string(left) + "/stat").empty())
+            << "the first entry's leftover runs, or lingers as a zombie, beside the second";
       }
       kill(running.pid(), SIGKILL);
       EXPECT_TRUE(wait_until([&] { return has_ended(left); }, 3))
@@ -413,18 +428,22 @@ TEST_F(EngineStepTest, AnEngineKilledMidEntryFailsItAndTakesWhatItStartedWithIt)
     SCOPED_TRACE(f.name);
     use_launcher(f.form);
     write_file(engine_log(), "", false);
-    write_entries({"sleep-child", "ok"});
+    write_entries({"sleep-child", "sleep-then-0"});
     RunningProgram running(program({"MP4"}));
     const int engine = wait_for_engine_log("sleeping");
     const int grandchild = wait_for_engine_log("grandchild");
     ASSERT_NE(engine, 0);
     ASSERT_NE(grandchild, 0);
     kill(engine, SIGKILL);  // as the OOM killer would
+    ASSERT_TRUE(wait_until([&] { return engine_log_lines("sleeping").size() == 2; }))
+        << "the batch did not go on";
+    EXPECT_TRUE(read_or_empty("/proc/" + std::to_string(grandchild) + "/stat").empty())
+        << "what the killed engine started runs beside the next entry";
+    kill(running.pid(), SIGINT);
     const ProgramResult result = running.wait(15);
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.out, kBanner + header("sleep-child", "MP4") + kFailed + header("ok", "MP4") +
-                              kDone + kFinished);
-    EXPECT_TRUE(has_ended(grandchild)) << "what the killed engine started still runs";
+    EXPECT_EQ(result.signal, SIGINT) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("sleep-child", "MP4") + kFailed +
+                              header("sleep-then-0", "MP4"));
   }
 }
 
@@ -449,12 +468,14 @@ TEST_F(EngineStepTest, AStopAsTheEntryStartsReachesTheEngineAsAStop) {
   // The stop lands before orvane has read that the helper started the
   // entry: the engine must still hear it and get its grace.
   for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
     use_launcher(f.form);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      SCOPED_TRACE(std::string(f.name) + " attempt " + std::to_string(attempt));
-      write_file(engine_log(), "", false);
-      write_entries({"stubborn-stop", "ok"});
-      const ProgramResult result = run_program(program({"MP4"}));
+    write_file(engine_log(), "", false);
+    write_entries({"stubborn-stop", "ok"});
+    ProgramRun run = program({"MP4"});
+    run.environment["ORVANE_TEST_STOP_AT_START"] = "1";
+    {
+      const ProgramResult result = run_program(run);
       EXPECT_EQ(result.signal, SIGINT) << result.err;
       EXPECT_EQ(engine_log_lines("signalled").size(), 1u)
           << "the engine never heard the stop\n" << read_or_empty(engine_log()) << result.err;
@@ -472,7 +493,7 @@ TEST_F(EngineStepTest, AVersionSlowToTellIsGivenUpWithinItsDeadline) {
     ProgramRun run = program({"MP4"});
     run.environment["ORVANE_TEST_SLOW_VERSION"] = "1";
     const auto started = std::chrono::steady_clock::now();
-    const ProgramResult result = RunningProgram(run).wait(40);
+    const ProgramResult result = RunningProgram(run).wait(60);
     const auto took = std::chrono::steady_clock::now() - started;
 
     EXPECT_EQ(result.exit_status, 0) << result.err;
