@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -45,9 +46,14 @@ int g_line = -1;  // this program's end of the guard's socket
     dup2(null, fd);
   // No other descriptor of this program's, such as the helper's channel,
   // may be held open by the guard.
-  const long limit = sysconf(_SC_OPEN_MAX);
-  for (int fd = STDERR_FILENO + 1; fd < (limit > 0 && limit < 65536 ? limit : 65536); ++fd) {
-    if (fd != line)
+  dup2(line, 3);
+  line = 3;
+#if defined(__linux__) && defined(SYS_close_range)
+  if (syscall(SYS_close_range, 4, ~0U, 0) != 0)
+#endif
+  {
+    const long limit = sysconf(_SC_OPEN_MAX);
+    for (int fd = 4; fd < (limit > 0 && limit < 65536 ? limit : 65536); ++fd)
       close(fd);
   }
   sigset_t none;

@@ -109,12 +109,8 @@ int spawn(pid_t* pid, char* const* argv, const ProcessStart& start) {
 }
 #else
 // In the child, between fork and exec: only system calls from here on.
+// The exec gives each handled signal its default course.
 [[noreturn]] void become(char* const* argv, const ProcessStart& start, int report_fd) {
-  for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGCHLD, SIGTSTP}) {
-    struct sigaction action;
-    if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
-      signal(signal_number, SIG_DFL);
-  }
   if (start.own_group)
     setpgid(0, 0);
   if (start.own_session)
