@@ -28,10 +28,13 @@ std::vector<std::string> search_path_entries(const std::string& value);
 std::string qualified_search_path(const std::string& value);
 
 /// The environment every child of this program gets, as "NAME=value"
-/// entries in UTF-8: `own` (this program's), but PATH and PYTHONPATH keep
-/// only their fully qualified entries, so that neither a program nor a
-/// Python module is ever found in the working folder (the download folder)
-/// or any folder named relative to it; PYTHONINSPECT, which would leave a
+/// entries in UTF-8: `own` (this program's), but PATH, PYTHONPATH and the
+/// other lists of folders keep only their fully qualified entries, and a
+/// variable that names one folder (HOME, PYTHONUSERBASE, XDG_CONFIG_HOME
+/// and the like) is dropped unless it is fully qualified, so that neither
+/// a program, a Python module, a plugin nor a configuration is ever found
+/// in the working folder (the download folder) or any folder named
+/// relative to it; PYTHONINSPECT, which would leave a
 /// Python engine waiting at its prompt, is dropped; and on Windows
 /// NoDefaultCurrentDirectoryInExePath=1 keeps CreateProcess's own look-ups
 /// out of the working folder too.
