@@ -37,6 +37,7 @@ namespace {
 //                 "sleeping PID", sleeps; "stubborn-stop" first sends
 //                 SIGINT and SIGCONT to its parent, orvane, as the entry
 //                 starts
+//   halt          logs "sleeping PID", then stops itself (SIGSTOP)
 //   leave         starts a child that sleeps 300 s and logs "grandchild
 //                 PID", then succeeds; "leave-session" starts it in a
 //                 session of its own
@@ -125,6 +126,9 @@ def main(argv=None):
         # handled only once that sleep ends.
         for _ in range(600):
             time.sleep(0.1)
+    elif url == "halt":
+        log("sleeping %d" % os.getpid())
+        os.kill(os.getpid(), signal.SIGSTOP)
     elif url.startswith("leave"):
         child = subprocess.Popen(["/bin/sleep", "300"],
                                  start_new_session=url == "leave-session")
@@ -335,6 +339,8 @@ TEST_F(EngineStepTest, EveryStopEndsTheBatchAlikeInBothFormsWithinSeconds) {
       {"sleep-then-0", SIGINT, true, false, false},
       {"sleep-child", SIGTERM, false, false, false},
       {"sleep-child", SIGHUP, false, false, false},
+      // An engine that is stopped must still be reached.
+      {"halt", SIGTERM, false, false, false},
       {"stubborn", SIGINT, true, true, false},
       // Heard by nothing: the engine is killed once its grace is over.
       {"stubborn", SIGINT, false, false, false},
@@ -364,6 +370,11 @@ TEST_F(EngineStepTest, EveryStopEndsTheBatchAlikeInBothFormsWithinSeconds) {
 
       EXPECT_EQ(result.signal, c.signal) << result.err;
       EXPECT_EQ(result.out, kBanner + header(c.entry, "MP4"));
+      const char* report = c.signal == SIGINT    ? "orvane: interrupted (SIGINT)\n"
+                           : c.signal == SIGTERM ? "orvane: interrupted: asked to terminate (SIGTERM)\n"
+                                                 : "orvane: interrupted: the terminal went away (SIGHUP)\n";
+      EXPECT_NE(result.err.find(report), std::string::npos) << result.err;
+      EXPECT_TRUE(opened_folders().empty());
       EXPECT_TRUE(has_ended(engine)) << "the engine still runs";
       EXPECT_TRUE(grandchild == 0 || has_ended(grandchild)) << "what the engine started still runs";
       EXPECT_TRUE(result.left_running.empty());

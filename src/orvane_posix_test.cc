@@ -25,8 +25,6 @@ using namespace std::string_literals;
 
 namespace {
 
-bool process_exists(int pid) { return pid > 0 && kill(pid, 0) == 0; }
-
 // A copy of a stand-in, made executable.
 void copy_stand_in(const std::string& name, const std::string& to) {
   make_executable(to, read_file(std::string(STAND_IN_DIR) + "/" + name));
@@ -344,62 +342,6 @@ TEST_F(OrvaneTest, ANonBlockingOutputWithASlowReaderLosesNothing) {
     expected += header(entry, "MP4") + kDone;
   EXPECT_TRUE(out == expected + kFinished)
       << out.size() << " bytes of " << expected.size() + kFinished.size();
-}
-
-TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
-  const struct {
-    std::string engine;    // how the stand-in behaves
-    int signal;
-    bool twice;
-    bool whole_group;      // as Ctrl+C in a terminal does
-    std::string report;
-  } cases[] = {
-      {"sleep", SIGINT, false, true, "orvane: interrupted (SIGINT)"},
-      {"sleep-grandchild", SIGTERM, false, false,
-       "orvane: interrupted: asked to terminate (SIGTERM)"},
-      {"sleep-grandchild", SIGHUP, false, false,
-       "orvane: interrupted: the terminal went away (SIGHUP)"},
-      // An engine that is stopped must still be reached.
-      {"sleep-halt", SIGTERM, false, false,
-       "orvane: interrupted: asked to terminate (SIGTERM)"},
-      // One that ignores the first SIGINT is killed by the second.
-      {"sleep-grandchild-stubborn", SIGINT, true, true, "orvane: interrupted (SIGINT)"},
-      // Or, with no second stop, once it has had two seconds.
-      {"sleep-grandchild-stubborn", SIGTERM, false, false,
-       "orvane: interrupted: asked to terminate (SIGTERM)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.engine + " " + c.report);
-    write_file(engine_log(), "", false);
-    const std::string url = "https://v.example/" + c.engine;
-    write_list("https://v.example/ok\n" + url + "\nhttps://v.example/after\n");
-    ProgramRun run = program({"MP4"});
-    RunningProgram running(run);
-    const int engine = wait_for_engine_log("sleeping");
-    ASSERT_NE(engine, 0) << "the engine never slept";
-    const int grandchild =
-        c.engine.find("grandchild") != std::string::npos ? wait_for_engine_log("grandchild") : 0;
-    if (c.twice) {
-      // The first goes to orvane alone, which passes it on: once the engine
-      // says it got one, orvane has seen the first, and the second cannot
-      // merge with it.
-      kill(running.pid(), c.signal);
-      ASSERT_NE(wait_for_engine_log("signalled"), 0) << "the first stop never reached the engine";
-    }
-    kill(c.whole_group ? -running.pid() : running.pid(), c.signal);
-    const ProgramResult result = running.wait(15);
-
-    // It dies by the signal, so that a script that started it stops too.
-    EXPECT_EQ(result.signal, c.signal) << result.err;
-    EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
-                              header(url, "MP4"));
-    EXPECT_EQ(result.err, c.report + nl);
-    EXPECT_FALSE(process_exists(engine)) << "the engine still runs";
-    EXPECT_FALSE(process_exists(grandchild)) << "what the engine started still runs";
-    EXPECT_TRUE(result.left_running.empty());
-    EXPECT_EQ(engine_calls().size(), 2u);
-    EXPECT_TRUE(opened_folders().empty());
-  }
 }
 
 TEST_F(OrvaneTest, CtrlCTypedAsTheEngineStartsStillEndsItWithinSeconds) {
