@@ -510,17 +510,23 @@ TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
     write_file(engine_log(), "", false);
   }
 
-  // A stop puts the user's title back too.
+  // Ctrl+Z puts the user's title back while orvane is suspended, and fg
+  // shows orvane's again; a stop puts it back too.
   write_list("https://v.example/sleep\n");
   ProgramRun run = program({"MP4"});
   run.output = ProgramRun::Output::kTerminal;
   run.environment["TERM"] = "xterm";
   RunningProgram running(run);
   ASSERT_NE(wait_for_engine_log("sleeping"), 0);
+  kill(running.pid(), SIGTSTP);
+  EXPECT_TRUE(wait_until([&] { return process_state(running.pid()) == 'T'; }, 10));
+  kill(running.pid(), SIGCONT);
+  EXPECT_TRUE(wait_until([&] { return process_state(running.pid()) == 'S'; }, 10));
   kill(running.pid(), SIGTERM);
   const ProgramResult result = running.wait();
   EXPECT_EQ(result.signal, SIGTERM);
-  EXPECT_EQ(result.out, kBanner + push + title("1/1") + header("https://v.example/sleep", "MP4") + pop);
+  EXPECT_EQ(result.out, kBanner + push + title("1/1") + header("https://v.example/sleep", "MP4") +
+                            pop + push + title("1/1") + pop);
 }
 
 TEST_F(OrvaneTest, AListTooLargeIsRefusedBeforeAnythingIsMade) {

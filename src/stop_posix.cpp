@@ -57,6 +57,7 @@ void suspend_with_engine(int) {
   const pid_t group = g_engine_group;
   if (group > 0)
     killpg(group, SIGSTOP);
+  write_for_suspend(false);
   signal(SIGTSTP, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);
@@ -64,6 +65,7 @@ void suspend_with_engine(int) {
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   raise(SIGTSTP);  // stopped here until continued
   handle_suspend();
+  write_for_suspend(true);
   if (group > 0)
     killpg(group, SIGCONT);
   errno = saved_errno;

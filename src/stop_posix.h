@@ -27,6 +27,11 @@ RecordedStop recorded_stop();
 /// this program while a StopHandling lives; 0 for none.
 void suspend_with(int group);
 
+/// Writes what the console keeps for Ctrl+Z: as it suspends this program
+/// (`continuing` false) the terminal's own title back, once `fg` continues
+/// it orvane's again. Async-signal-safe; console_posix.cpp keeps the texts.
+void write_for_suspend(bool continuing);
+
 /// Marks the span in which a child is being waited for: a second stop
 /// signal is left to that wait (it kills the child). Outside it, a second
 /// signal ends this program at once, as if it were not watched, so that a
