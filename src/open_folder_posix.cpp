@@ -1,6 +1,8 @@
 #include "open_folder.h"
 
 #include <cerrno>
+#include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,9 @@ const char kOpener[] = "open";
 #else
 const char kOpener[] = "xdg-open";
 #endif
+
+// How long the go-between may take, trying again included.
+constexpr int kGoBetweenMs = 10000;
 
 // Starts `argv` on its own, not as this program's child: in a session of
 // its own, with its standard streams on /dev/null, never waited for and
@@ -46,10 +51,17 @@ void start_detached(const std::vector<std::string>& argv) {
     }
     _exit(0);
   }
+  // The orphans that came to this program meanwhile are reaped too: they
+  // count against the user's processes, and the go-between may be trying
+  // again for want of one.
   int status = 0;
-  while (waitpid(go_between, &status, 0) < 0) {
-    if (errno != EINTR)
-      throw RunError(message(Message::kCannotStart, {argv[0]}), system_error_text(errno));
+  for (int waited_ms = 0; !reap_children(go_between, &status); waited_ms += 10) {
+    if (waited_ms >= kGoBetweenMs) {
+      kill(go_between, SIGKILL);
+      waitpid(go_between, &status, 0);
+      break;
+    }
+    poll(nullptr, 0, 10);
   }
   const int error = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
   if (error != 0)

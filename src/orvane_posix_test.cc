@@ -230,6 +230,30 @@ TEST_F(OrvaneTest, WorksWithoutProc) {
 }
 #endif
 
+TEST_F(OrvaneTest, AStartThatFindsNoProcessToSpareIsTriedAgain) {
+  // A user allowed five processes: orvane, its guard and an engine, whose
+  // child, out of reach in a session of its own, holds a fourth and a
+  // fifth slot for half a second after each entry. Needs root, to become
+  // that user.
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root";
+  write_list("https://v.example/detach\nhttps://v.example/detach\nhttps://v.example/detach\n");
+  for (const TempFolder* folder : {&home_, &work_, &logs_})
+    chmod(folder->path().c_str(), 0777);
+  for (const std::string& folder : {desktop(), download_folder()}) {
+    mkdir(folder.c_str(), 0777);
+    chmod(folder.c_str(), 0777);
+  }
+  write_file(engine_log(), "", false);
+  chmod(engine_log().c_str(), 0666);
+  ProgramRun run = program({"MP4"});
+  run.argv = {"/usr/bin/prlimit", "--nproc=5", "/usr/bin/setpriv", "--reuid=nobody",
+              "--regid=nogroup", "--clear-groups", full_path(ORVANE_EXE), "MP4"};
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(engine_calls().size(), 3u);
+}
+
 TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   TempFolder engine_only;
   copy_stand_in("yt-dlp", engine_only / "yt-dlp");

@@ -21,6 +21,8 @@
 //                      "stubborn"    not at all, but it logs "signalled <pid>"
 //   holds "nap"      logs "sleeping <pid>", sleeps a second, logs "woke <pid>"
 //                    and succeeds
+//   holds "detach"   starts a child in a session of its own that ends after
+//                    0.5 s, and succeeds at once (POSIX)
 //   holds "print"    prints "engine says hello" on stdout, then succeeds
 //   otherwise        writes "download-<pid>.media" (or "download-<pid>-<n>.media")
 //                    in its working folder, exit 0
@@ -158,6 +160,16 @@ int main(int argc, char** argv) {
     log("woke " + pid);
     return 0;
   }
+#ifndef _WIN32
+  if (url.find("detach") != std::string::npos) {
+    if (fork() == 0) {
+      setsid();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      _exit(0);
+    }
+    return 0;
+  }
+#endif
   if (url.find("print") != std::string::npos) {
     std::fputs("engine says hello\n", stdout);
     std::fflush(stdout);
