@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Ctrl+C at random moments: orvane MP4 runs on a pseudo-terminal of its
 own, against the media server on 127.0.0.1, and gets a real ^C typed on
-that terminal at a random moment in the batch's first two seconds (the
-engine starting, importing, downloading, or between entries). Each run must
+that terminal at a random moment: in half of the runs within 2 s of the
+batch's first output (the engine starting, importing, downloading), in the
+other half within 2 s of the first download's 変換完了 (between entries,
+and the helper's second entry). Each run must
 end within 15 s of the ^C, by SIGINT, and leave no process of its session
 behind 3 s later. Prints one line per form: runs, hangs, other endings,
 processes left. Not part of the test suite: it takes minutes.
@@ -46,17 +48,26 @@ def session_members(session):
     return members
 
 
-def one_run(orvane, work, env, delay):
+FIRST_DONE = "変換完了".encode()
+# How long a run may take to reach the moment its ^C is timed from.
+ANCHOR_SECONDS = 60
+
+
+def one_run(orvane, work, env, delay, after_first_done):
     """('ok' | 'hang' | 'status N' | 'signal N', processes left)."""
     pid, master = pty.fork()
     if pid == 0:
-        # As a terminal's shell starts it: a script started in the
-        # background leaves SIGINT ignored, and orvane keeps it so.
-        signal.signal(signal.SIGINT, signal.SIG_DFL)
-        os.chdir(work)
-        os.execve(orvane, [orvane, "MP4"], env)
-    # The clock starts at orvane's first output: a ^C typed before the
-    # terminal has a foreground group reaches no one.
+        try:
+            # As a terminal's shell starts it: a script started in the
+            # background leaves SIGINT ignored, and orvane keeps it so.
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+            os.chdir(work)
+            os.execve(orvane, [orvane, "MP4"], env)
+        finally:
+            # Never the parent's clean-up in this child.
+            os._exit(127)
+    # The clock starts at orvane's first output (a ^C typed before the
+    # terminal has a foreground group reaches no one), or at the first 変換完了.
     launched = time.monotonic()
     start = None
     typed_at = None
@@ -64,12 +75,12 @@ def one_run(orvane, work, env, delay):
     shown = b""
     while True:
         now = time.monotonic()
-        if start is None and shown:
+        if start is None and (FIRST_DONE in shown if after_first_done else shown):
             start = now
         if start is not None and typed_at is None and now - start >= delay:
             os.write(master, b"\x03")
             typed_at = now
-        if now - (typed_at or start or launched) > HANG_SECONDS:
+        if (now - typed_at > HANG_SECONDS) if typed_at else (now - launched > ANCHOR_SECONDS):
             ending = "hang"
             break
         done, status = os.waitpid(pid, os.WNOHANG)
@@ -112,6 +123,10 @@ def main():
     # Ended early, it still ends its media server and removes its folder.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     orvane, engine, form, runs = sys.argv[1:5]
+    # The runs start in another folder.
+    orvane = os.path.abspath(orvane)
+    if not os.access(orvane, os.X_OK):
+        sys.exit("stop_stress.py: %s is not a program" % orvane)
     seed = int(sys.argv[5]) if len(sys.argv) > 5 else 1
     rng = random.Random(seed)
     tmp = tempfile.mkdtemp(prefix="orvane-stress-")
@@ -144,9 +159,11 @@ def main():
                "LANG": "C.UTF-8"}
         counts = {}
         left_total = 0
-        for _ in range(int(runs)):
+        for run in range(int(runs)):
             shutil.rmtree(os.path.join(home, "Desktop", "orvane"), ignore_errors=True)
-            ending, left = one_run(orvane, work, env, rng.uniform(0, 2))
+            ending, left = one_run(orvane, work, env, rng.uniform(0, 2), run % 2 == 1)
+            if ending == "status 127":
+                sys.exit("stop_stress.py: %s could not be started" % orvane)
             counts[ending] = counts.get(ending, 0) + 1
             left_total += len(left)
         hangs = counts.pop("hang", 0)

@@ -57,6 +57,23 @@ std::string qualified_search_path(const std::string& value) {
   return kept;
 }
 
+namespace {
+
+// Variables that name one folder, where the engine or its Python looks for
+// its configuration, plugins, modules or caches: a relative one names a
+// folder of the download folder's, and is dropped.
+const char* const kFolderVariables[] = {
+    "HOME",           "TMPDIR",          "PYTHONHOME",      "PYTHONUSERBASE",
+    "PYTHONPYCACHEPREFIX", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+    "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "APPDATA",         "LOCALAPPDATA",
+};
+
+// Variables that list folders, as PATH does.
+const char* const kFolderListVariables[] = {"PATH", "PYTHONPATH", "XDG_CONFIG_DIRS",
+                                            "XDG_DATA_DIRS"};
+
+}  // namespace
+
 std::vector<std::string> child_environment(const std::vector<std::string>& own) {
 #ifdef _WIN32
   // Windows's names are the same in any case ("Path" is common).
@@ -83,8 +100,15 @@ std::vector<std::string> child_environment(const std::vector<std::string>& own) 
     if (named(entry, kNoCurrentFolder))
       continue;
 #endif
+    bool relative_folder = false;
+    for (const char* name : kFolderVariables) {
+      if (named(entry, name) && !search_path_folder(entry.substr(std::strlen(name) + 1)))
+        relative_folder = true;
+    }
+    if (relative_folder)
+      continue;
     bool search_path = false;
-    for (const char* name : {"PATH", "PYTHONPATH"}) {
+    for (const char* name : kFolderListVariables) {
       if (named(entry, name)) {
         const size_t value = std::strlen(name) + 1;
         entries.push_back(entry.substr(0, value) + qualified_search_path(entry.substr(value)));

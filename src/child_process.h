@@ -28,10 +28,13 @@ std::vector<std::string> search_path_entries(const std::string& value);
 std::string qualified_search_path(const std::string& value);
 
 /// The environment every child of this program gets, as "NAME=value"
-/// entries in UTF-8: `own` (this program's), but PATH and PYTHONPATH keep
-/// only their fully qualified entries, so that neither a program nor a
-/// Python module is ever found in the working folder (the download folder)
-/// or any folder named relative to it; PYTHONINSPECT, which would leave a
+/// entries in UTF-8: `own` (this program's), but PATH, PYTHONPATH and the
+/// other lists of folders keep only their fully qualified entries, and a
+/// variable that names one folder (HOME, PYTHONUSERBASE, XDG_CONFIG_HOME
+/// and the like) is dropped unless it is fully qualified, so that neither
+/// a program, a Python module, a plugin nor a configuration is ever found
+/// in the working folder (the download folder) or any folder named
+/// relative to it; PYTHONINSPECT, which would leave a
 /// Python engine waiting at its prompt, is dropped; and on Windows
 /// NoDefaultCurrentDirectoryInExePath=1 keeps CreateProcess's own look-ups
 /// out of the working folder too.
@@ -52,14 +55,21 @@ struct ArgumentsRefused : RunError {
 };
 
 /// Throws ArgumentsRefused unless every one of `argv` would reach a child
-/// whole and unchanged. ChildProcess checks this itself; it is here for
-/// what hands arguments on by other means.
+/// whole and unchanged.
 void check_arguments(const std::vector<std::string>& argv);
 
 /// True if `argv` is within what the system passes to a program: on Linux
 /// each argument under 128 KiB, on Windows the whole command line under
 /// 32,767 UTF-16 units. The platform's part of check_arguments.
 bool within_system_limits(const std::vector<std::string>& argv);
+
+/// How long a child that heard a stop gets to end by itself before it, and
+/// all it started, is killed.
+inline constexpr int kGraceMs = 2000;
+/// Past a kill, how long a process that does not end is waited for: one
+/// stuck in the kernel is then left to the system rather than holding this
+/// program.
+inline constexpr int kGiveUpMs = 3000;
 
 enum class ChildExit {
   kSuccess,      // exited with status 0
@@ -83,12 +93,15 @@ struct ChildSetup {
 /// A running child process, with child_environment(), that shares the
 /// console (standard input, output and error) and, unless told otherwise,
 /// the working directory. Destroying it while it runs kills it, so that no
-/// child outlives the program.
+/// child outlives the program. On POSIX it leads a process group of its
+/// own, and once it has ended, however, what is left in that group is
+/// ended too (see guard_posix.h).
 class ChildProcess {
  public:
   /// Starts `argv[0]`, a full path, with `argv` as it is: no shell reads
-  /// it. Throws ArgumentsRefused if `argv` cannot be passed whole, and
-  /// RunError if the program cannot be started.
+  /// it. The caller has checked `argv` (check_arguments): only what the
+  /// system itself refuses throws ArgumentsRefused. Throws RunError if the
+  /// program cannot be started.
   explicit ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -98,7 +111,7 @@ class ChildProcess {
   /// the child started, reaches the child and what it started (POSIX:
   /// its process group) and is waited out: the child's end is then
   /// kStopped, whatever its status, and whatever it started has been
-  /// ended too. A second request, or two seconds without an end, kills
+  /// ended too. A second request, or kGraceMs without an end, kills
   /// them all; on POSIX nothing of them outlives this program, even if it
   /// is killed (SIGKILL).
   ChildExit wait();
@@ -112,7 +125,7 @@ class ChildProcess {
 
 #ifndef _WIN32
   enum class Event { kReadable, kEnded, kStopped, kTimedOut };
-  /// What a stop does to the child: kGrace gives it two seconds to end by
+  /// What a stop does to the child: kGrace gives it kGraceMs to end by
   /// itself; kEndAtOnce kills it and all it started at once (a child that
   /// is not doing anything for the user).
   enum class OnStop { kGrace, kEndAtOnce };
@@ -133,13 +146,5 @@ class ChildProcess {
  private:
   Handle* handle_;
 };
-
-#ifndef _WIN32
-/// Starts `program` (a full path) with `args` on its own, not as this
-/// program's child: in a session of its own, with its standard streams on
-/// /dev/null, never waited for and never left behind as a zombie. Returns
-/// once it has started. Throws RunError if it cannot be started.
-void start_detached(const std::string& program, const std::vector<std::string>& args);
-#endif
 
 #endif  // ORVANE_CHILD_PROCESS_H_

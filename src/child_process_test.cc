@@ -20,3 +20,25 @@ TEST(ChildEnvironment, SearchPathsKeepOnlyFullyQualifiedEntries) {
 #endif
   EXPECT_EQ(child_environment(own), expected);
 }
+
+TEST(ChildEnvironment, FolderVariablesThatAreRelativeAreDropped) {
+#ifdef _WIN32
+  const std::string root = "C:\\";
+  const char separator = ';';
+#else
+  const std::string root = "/";
+  const char separator = ':';
+#endif
+  const std::vector<std::string> own = {
+      "PYTHONUSERBASE=.", "XDG_CONFIG_HOME=xdg", "HOME=" + root + "home", "TMPDIR=",
+      "XDG_DATA_DIRS=share" + std::string(1, separator) + root + "usr",
+      "XDG_CACHE_HOME=" + root + "cache", "HOMEWORK=."};
+  const std::vector<std::string> expected = {"HOME=" + root + "home",
+                                             "XDG_DATA_DIRS=" + root + "usr",
+                                             "XDG_CACHE_HOME=" + root + "cache", "HOMEWORK=."};
+  std::vector<std::string> got = child_environment(own);
+#ifdef _WIN32
+  got.pop_back();  // NoDefaultCurrentDirectoryInExePath=1
+#endif
+  EXPECT_EQ(got, expected);
+}

@@ -23,11 +23,6 @@ constexpr size_t kMaxCommandLine = 32767;
 // follows is acted on before the next entry.
 constexpr DWORD kStopOnItsWayMs = 200;
 
-// How long an engine gets to end after a stop, as on POSIX: one resumed
-// just before the event, or not yet attached to the console, never heard
-// of it, and its job ends it after this.
-constexpr DWORD kGraceMs = 2000;
-
 // How long an engine that was ended is waited for. A process that the
 // system was told to end is gone at once, unless it is stuck in a driver;
 // this program then ends without it.

@@ -7,13 +7,15 @@ src/engine_helper_posix.cpp, and src/engine_helper_test.py tests this side.
 orvane starts it, in a folder that holds nothing of the user's, on the
 interpreter that yt-dlp's launcher or zip release names, as
 
-    PYTHON -c CODE FORM PATH
+    PYTHON -c BOOTSTRAP FORM PATH SIGNALS
 
-FORM being "launcher" or "zip" and PATH that file, with a socket as
-descriptor 3 for requests and answers; standard input, output and error are
-the engine's own, shared with orvane. A field is its length in bytes on a
-line, then that many bytes and a line end. Messages, each ending in a line
-end:
+FORM being "launcher" or "zip", PATH that file and SIGNALS the numbers of
+orvane's stop signals, joined by commas, with a socket as descriptor 3 for
+requests and answers; standard input, output and error are the engine's
+own, shared with orvane. BOOTSTRAP, a few lines, reads this code from the
+socket as one field and runs it, so that the command line stays short. A
+field is its length in bytes on a line, then that many bytes and a line
+end. Messages, each ending in a line end:
 
     helper -> orvane  "ready", then one field: the file or folder yt_dlp was
                       imported from (a change to it means a new engine);
@@ -48,9 +50,6 @@ import signal  # noqa: E402  pylint: disable=wrong-import-position
 import socket  # noqa: E402  pylint: disable=wrong-import-position
 
 CHANNEL_FD = 3
-# SIGTERM and SIGHUP keep their default course: they end the helper as they
-# end an engine process. SIGINT is what the engine itself answers.
-STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 # The statements of the __main__.py of yt-dlp's zip release, with their
 # quotes as '. A zip whose __main__.py holds anything else is not served.
@@ -186,7 +185,7 @@ def import_engine(form, path):
     return yt_dlp, source
 
 
-def serve(channel, form, path):
+def serve(channel, form, path, stop_signals):
     reader = channel.makefile("rb")
     yt_dlp, source = import_engine(form, path)
     if stops:
@@ -209,11 +208,11 @@ def serve(channel, form, path):
         status = run_engine(yt_dlp, form, path, fields[0], fields[1:])
         # A stop that comes from here on finds the answer either sent whole
         # or not sent.
-        signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
+        signal.pthread_sigmask(signal.SIG_BLOCK, stop_signals)
         if stops:
             return
         channel.sendall(b"done %s %d\n" % (request_id, status))
-        signal.pthread_sigmask(signal.SIG_UNBLOCK, STOP_SIGNALS)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, stop_signals)
 
 
 def main():
@@ -223,9 +222,12 @@ def main():
     if signal.getsignal(signal.SIGINT) != signal.SIG_IGN:
         signal.signal(signal.SIGINT, on_stop)
     form, path = sys.argv[1], sys.argv[2]
+    # SIGTERM and SIGHUP keep their default course: they end the helper as
+    # they end an engine process. SIGINT is what the engine itself answers.
+    stop_signals = [int(number) for number in sys.argv[3].split(",")]
     channel = socket.socket(fileno=CHANNEL_FD)
     try:
-        serve(channel, form, path)
+        serve(channel, form, path, stop_signals)
     except (BrokenPipeError, ConnectionResetError):
         pass  # orvane has gone
     except BaseException:  # pylint: disable=broad-except

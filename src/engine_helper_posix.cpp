@@ -2,18 +2,37 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "engine.h"
 #include "engine_helper_code.h"
 #include "messages.h"
 #include "stop.h"
+#include "stop_posix.h"
 
 namespace {
 
-// How long a helper whose channel has closed gets to leave on its own.
-constexpr int kLeaveGraceMs = 2000;
+// What the helper's command line holds instead of its code: it reads the
+// code from the channel as one field and runs it as __main__.
+const char kBootstrap[] =
+    "import os, sys\n"
+    "def read(count):\n"
+    "    data = b''\n"
+    "    while len(data) < count:\n"
+    "        more = os.read(3, count - len(data))\n"
+    "        if not more:\n"
+    "            sys.exit(1)\n"
+    "        data += more\n"
+    "    return data\n"
+    "length = b''\n"
+    "while not length.endswith(b'\\n'):\n"
+    "    length += read(1)\n"
+    "code = read(int(length) + 1)[:-1]\n"
+    "exec(compile(code, 'orvane-engine-helper', 'exec'), {'__name__': '__main__'})\n";
 
 // The folder the helper starts in: one that holds nothing of the user's, so
 // that nothing can be imported from it before the helper's first statement.
@@ -29,13 +48,14 @@ void append_field(std::string* message, const std::string& field) {
 std::unique_ptr<EngineHelper> EngineHelper::start(const PythonForm& engine) {
   std::unique_ptr<EngineHelper> helper(new EngineHelper(engine));
   std::string line;
-  Reply reply = helper->read_line(&line);
+  Reply reply = helper->read_line(&line, ChildProcess::OnStop::kEndAtOnce, kHelperReadyMs);
   if (reply == Reply::kStopped)
     return nullptr;
   if (reply == Reply::kData && line.rfind("unsupported ", 0) == 0)
     return nullptr;
   if (reply == Reply::kData && line == "ready")
-    reply = helper->read_field(&helper->package_path_);
+    reply = helper->read_field(&helper->package_path_, kHelperReadyMs);
+  helper->stuck_ = reply == Reply::kTimedOut;
   if (reply == Reply::kStopped)
     return nullptr;
   if (reply != Reply::kData || line != "ready")
@@ -47,8 +67,10 @@ std::unique_ptr<EngineHelper> EngineHelper::start(const PythonForm& engine) {
 EngineHelper::EngineHelper(const PythonForm& engine)
     : engine_path_(engine.path), engine_state_(state_of(engine.path)) {
   int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
     throw RunError(message(Message::kCannotStartHelper), system_error_text(errno));
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
   channel_.reset(ends[0]);
 #ifdef SO_NOSIGPIPE
   const int on = 1;
@@ -61,15 +83,23 @@ EngineHelper::EngineHelper(const PythonForm& engine)
   setup.pass_fd = helper_end.get();
   setup.working_folder = kStartFolder;
   const char* form = engine.form == PythonForm::Form::kZip ? "zip" : "launcher";
+  std::string stop_signals;
+  for (const int signal_number : kStopSignals)
+    stop_signals += (stop_signals.empty() ? "" : ",") + std::to_string(signal_number);
   process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{engine.interpreter, "-c", kEngineHelperCode, form, engine.path},
+      std::vector<std::string>{engine.interpreter, "-c", kBootstrap, form, engine.path,
+                               stop_signals},
       setup);
+  std::string code;
+  append_field(&code, kEngineHelperCode);
+  // A helper that has gone already shows at its first answer.
+  write_all(channel_.get(), code);
 }
 
 EngineHelper::~EngineHelper() {
   channel_.reset();  // the helper reads the end of its requests and leaves
   // After a stop an idle helper has nothing to finish: it is ended at once.
-  process_->end(stop_requested() ? 0 : kLeaveGraceMs);
+  process_->end(stop_requested() || stuck_ ? 0 : kGraceMs);
 }
 
 std::optional<EngineHelper::FileState> EngineHelper::state_of(const std::string& path) {
@@ -94,20 +124,30 @@ bool EngineHelper::engine_replaced() const {
          !same(package_state_, state_of(package_path_));
 }
 
-EngineHelper::Reply EngineHelper::receive(size_t count, ChildProcess::OnStop on_stop) {
+EngineHelper::Reply EngineHelper::receive(size_t count, ChildProcess::OnStop on_stop,
+                                          int deadline_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
   for (;;) {
     if (count == 0 ? received_.find('\n') != std::string::npos : received_.size() >= count)
       return Reply::kData;
     if (!ended_) {
-      switch (process_->wait_for_input(channel_.get(), on_stop)) {
+      int left_ms = -1;
+      if (deadline_ms >= 0) {
+        left_ms = static_cast<int>(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                   until - std::chrono::steady_clock::now())
+                   .count()));
+      }
+      switch (process_->wait_for_input(channel_.get(), on_stop, left_ms)) {
         case ChildProcess::Event::kEnded:
           // What it answered before it ended is still to be read.
           ended_ = true;
           break;
         case ChildProcess::Event::kStopped:
           return Reply::kStopped;
+        case ChildProcess::Event::kTimedOut:
+          return Reply::kTimedOut;
         case ChildProcess::Event::kReadable:
-        case ChildProcess::Event::kTimedOut:  // none: no deadline is given
           break;
       }
     }
@@ -122,8 +162,9 @@ EngineHelper::Reply EngineHelper::receive(size_t count, ChildProcess::OnStop on_
   }
 }
 
-EngineHelper::Reply EngineHelper::read_line(std::string* line, ChildProcess::OnStop on_stop) {
-  const Reply reply = receive(0, on_stop);
+EngineHelper::Reply EngineHelper::read_line(std::string* line, ChildProcess::OnStop on_stop,
+                                            int deadline_ms) {
+  const Reply reply = receive(0, on_stop, deadline_ms);
   if (reply == Reply::kData) {
     const size_t end = received_.find('\n');
     *line = received_.substr(0, end);
@@ -132,15 +173,15 @@ EngineHelper::Reply EngineHelper::read_line(std::string* line, ChildProcess::OnS
   return reply;
 }
 
-EngineHelper::Reply EngineHelper::read_field(std::string* field) {
+EngineHelper::Reply EngineHelper::read_field(std::string* field, int deadline_ms) {
   std::string line;
-  const Reply reply = read_line(&line);
+  const Reply reply = read_line(&line, ChildProcess::OnStop::kEndAtOnce, deadline_ms);
   if (reply != Reply::kData)
     return reply;
   if (line.empty() || line.size() > 9 || line.find_first_not_of("0123456789") != std::string::npos)
     return Reply::kGone;
   const size_t length = std::stoul(line);
-  const Reply data = receive(length + 1);
+  const Reply data = receive(length + 1, ChildProcess::OnStop::kEndAtOnce, deadline_ms);
   if (data != Reply::kData)
     return data;
   if (received_[length] != '\n')
@@ -154,9 +195,13 @@ std::optional<std::string> EngineHelper::version() {
   const std::string id = std::to_string(++requests_);
   std::string line;
   std::string version;
-  if (ended_ || write_all(channel_.get(), "version " + id + " 0\n") != 0 ||
-      read_line(&line) != Reply::kData || line != "version " + id ||
-      read_field(&version) != Reply::kData || version.empty())
+  if (ended_ || write_all(channel_.get(), "version " + id + " 0\n") != 0)
+    return std::nullopt;
+  Reply reply = read_line(&line, ChildProcess::OnStop::kEndAtOnce, kVersionDeadlineMs);
+  if (reply == Reply::kData && line == "version " + id)
+    reply = read_field(&version, kVersionDeadlineMs);
+  stuck_ = reply == Reply::kTimedOut;
+  if (reply != Reply::kData || line != "version " + id || version.empty())
     return std::nullopt;
   return version;
 }
@@ -170,18 +215,21 @@ HelperOutcome EngineHelper::download(const std::vector<std::string>& args,
     append_field(&request, arg);
   if (ended_ || write_all(channel_.get(), request) != 0)
     return {HelperOutcome::kNotServed};
+  // From here on the helper may be running the entry, whether or not its
+  // "started" has been read: a stop gets the grace an engine process gets.
   std::string line;
-  switch (read_line(&line)) {
+  switch (read_line(&line, ChildProcess::OnStop::kGrace, -1)) {
     case Reply::kData:
       if (line == "started " + id)
         break;
       return {HelperOutcome::kBroken};  // something else speaks on the channel
     case Reply::kGone:
+    case Reply::kTimedOut:
       return {HelperOutcome::kNotServed};
     case Reply::kStopped:
       return {HelperOutcome::kDone, ChildExit::kStopped};
   }
-  switch (read_line(&line, ChildProcess::OnStop::kGrace)) {
+  switch (read_line(&line, ChildProcess::OnStop::kGrace, -1)) {
     case Reply::kData: {
       const std::string done = "done " + id + " ";
       const std::string status = line.substr(std::min(done.size(), line.size()));
@@ -191,6 +239,7 @@ HelperOutcome EngineHelper::download(const std::vector<std::string>& args,
       return {HelperOutcome::kDone, status == "0" ? ChildExit::kSuccess : ChildExit::kFailure};
     }
     case Reply::kGone:
+    case Reply::kTimedOut:
       return {HelperOutcome::kBroken};
     case Reply::kStopped:
       return {HelperOutcome::kDone, ChildExit::kStopped};

@@ -28,13 +28,16 @@ struct HelperOutcome {
   ChildExit exit = ChildExit::kFailure;
 };
 
+/// How long a helper may take to start and import the engine.
+inline constexpr int kHelperReadyMs = 30000;
+
 class EngineHelper {
  public:
   /// Starts a helper for `engine` and waits until it has imported the
-  /// engine. None if it cannot serve this engine (it then ran nothing, and
+  /// engine, up to kHelperReadyMs. None if it cannot serve this engine (it then ran nothing, and
   /// the engine should run as a process of its own), or if a stop came
-  /// meanwhile. Throws RunError if it cannot start, or ends before it is
-  /// ready.
+  /// meanwhile. Throws RunError if it cannot start, or ends or lets the
+  /// deadline pass before it is ready.
   static std::unique_ptr<EngineHelper> start(const PythonForm& engine);
   /// Closes the channel and gives the helper a moment to leave on its own,
   /// so that the engine's exit handlers run; then kills it.
@@ -50,9 +53,12 @@ class EngineHelper {
   /// `folder`, as the engine process would, and waits for it.
   HelperOutcome download(const std::vector<std::string>& args, const std::string& folder);
 
-  /// The version of the yt_dlp it imported; none if it cannot tell, has
-  /// gone, or a stop came.
+  /// The version of the yt_dlp it imported, within kVersionDeadlineMs;
+  /// none if it cannot tell, has gone, or a stop came.
   std::optional<std::string> version();
+
+  /// True once it has let a deadline pass: it is then ended at once.
+  bool gave_up() const { return stuck_; }
 
  private:
   /// What identifies a file's content without reading it.
@@ -65,24 +71,23 @@ class EngineHelper {
   static std::optional<FileState> state_of(const std::string& path);
   static bool same(const std::optional<FileState>& a, const std::optional<FileState>& b);
 
-  enum class Reply { kData, kGone, kStopped };
+  enum class Reply { kData, kGone, kStopped, kTimedOut };
   explicit EngineHelper(const PythonForm& engine);
-  /// Waits until `received_` holds a line, or `count` bytes if not 0. A
-  /// stop meanwhile ends the helper as `on_stop` says: at once, unless it
-  /// is running an entry.
-  Reply receive(size_t count,
-                ChildProcess::OnStop on_stop = ChildProcess::OnStop::kEndAtOnce);
+  /// Waits until `received_` holds a line, or `count` bytes if not 0, for
+  /// up to `deadline_ms` if not -1. A stop meanwhile ends the helper as
+  /// `on_stop` says: at once, unless it may be running an entry.
+  Reply receive(size_t count, ChildProcess::OnStop on_stop, int deadline_ms);
   /// The next line (without its end) into `*line`.
-  Reply read_line(std::string* line,
-                  ChildProcess::OnStop on_stop = ChildProcess::OnStop::kEndAtOnce);
-  /// The next field (its length on a line, then its bytes) into `*field`;
+  Reply read_line(std::string* line, ChildProcess::OnStop on_stop, int deadline_ms);
+  /// The next field (its length on a line, then its bytes) into `*field`.
   /// kGone too if it is not one.
-  Reply read_field(std::string* field);
+  Reply read_field(std::string* field, int deadline_ms);
 
   FileDescriptor channel_;
   std::unique_ptr<ChildProcess> process_;
   std::string received_;  // what has come but is not read yet
   bool ended_ = false;    // the helper has ended: only what it left is read
+  bool stuck_ = false;    // it let a deadline pass: it is ended at once
   unsigned long requests_ = 0;
   std::string engine_path_;
   std::string package_path_;

@@ -5,10 +5,12 @@
 // hold, hang on a stop, or claim a success the engine did not give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,12 +34,19 @@ namespace {
 //   sleep-child   starts a child that sleeps a minute and logs "grandchild
 //                 PID", then logs "sleeping PID" and sleeps
 //   stubborn      logs "signalled PID" on SIGINT instead of stopping, logs
-//                 "sleeping PID", sleeps
+//                 "sleeping PID", sleeps; "stubborn-stop" first sends
+//                 SIGINT and SIGCONT to its parent, orvane, as the entry
+//                 starts
+//   halt          logs "sleeping PID", then stops itself (SIGSTOP)
+//   leave         starts a child that sleeps 300 s and logs "grandchild
+//                 PID", then succeeds; "leave-session" starts it in a
+//                 session of its own
 //   swap          renames ORVANE_TEST_SWAP_FROM to ORVANE_TEST_SWAP_TO
 //   version       logs "version VERSION"
 //   stray         writes a false answer on descriptor 3, then fails
 //   die-after     the helper dies at once after its answer
-// With ORVANE_TEST_SLOW_IMPORT set, its import logs "importing PID" and
+// With ORVANE_TEST_STOP_AT_START set, the helper stops orvane (SIGSTOP)
+// before it tells that it started an entry. With ORVANE_TEST_SLOW_IMPORT set, its import logs "importing PID" and
 // sleeps, and drops a KeyboardInterrupt as Python's import machinery may.
 // "--version" alone prints yt_dlp.version.__version__, which is VERSION;
 // with ORVANE_TEST_SLOW_VERSION set, importing yt_dlp.version logs
@@ -55,6 +64,15 @@ def log(line):
         out.write(line + "\n")
 
 atexit.register(lambda: log("exit %d" % os.getpid()))
+
+if os.environ.get("ORVANE_TEST_STOP_AT_START"):
+    # In the helper: orvane is stopped before it can read "started".
+    send_as_usual = socket.socket.sendall
+    def stop_then_send(channel, data):
+        if data.startswith(b"started"):
+            os.kill(os.getppid(), signal.SIGSTOP)
+        send_as_usual(channel, data)
+    socket.socket.sendall = stop_then_send
 
 if os.environ.get("ORVANE_TEST_SLOW_IMPORT"):
     log("importing %d" % os.getpid())
@@ -98,10 +116,23 @@ def main(argv=None):
         log("grandchild %d" % child.pid)
         log("sleeping %d" % os.getpid())
         time.sleep(60)
-    elif url == "stubborn":
+    elif url.startswith("stubborn"):
         signal.signal(signal.SIGINT, lambda *_: log("signalled %d" % os.getpid()))
+        if url == "stubborn-stop":
+            os.kill(os.getppid(), signal.SIGINT)
+            os.kill(os.getppid(), signal.SIGCONT)
         log("sleeping %d" % os.getpid())
-        time.sleep(60)
+        # In slices: a signal that lands just before a sleep begins is
+        # handled only once that sleep ends.
+        for _ in range(600):
+            time.sleep(0.1)
+    elif url == "halt":
+        log("sleeping %d" % os.getpid())
+        os.kill(os.getpid(), signal.SIGSTOP)
+    elif url.startswith("leave"):
+        child = subprocess.Popen(["/bin/sleep", "300"],
+                                 start_new_session=url == "leave-session")
+        log("grandchild %d" % child.pid)
     elif url == "swap":
         os.rename(os.environ["ORVANE_TEST_SWAP_FROM"], os.environ["ORVANE_TEST_SWAP_TO"])
     elif url == "version":
@@ -308,6 +339,8 @@ TEST_F(EngineStepTest, EveryStopEndsTheBatchAlikeInBothFormsWithinSeconds) {
       {"sleep-then-0", SIGINT, true, false, false},
       {"sleep-child", SIGTERM, false, false, false},
       {"sleep-child", SIGHUP, false, false, false},
+      // An engine that is stopped must still be reached.
+      {"halt", SIGTERM, false, false, false},
       {"stubborn", SIGINT, true, true, false},
       // Heard by nothing: the engine is killed once its grace is over.
       {"stubborn", SIGINT, false, false, false},
@@ -337,6 +370,11 @@ TEST_F(EngineStepTest, EveryStopEndsTheBatchAlikeInBothFormsWithinSeconds) {
 
       EXPECT_EQ(result.signal, c.signal) << result.err;
       EXPECT_EQ(result.out, kBanner + header(c.entry, "MP4"));
+      const char* report = c.signal == SIGINT    ? "orvane: interrupted (SIGINT)\n"
+                           : c.signal == SIGTERM ? "orvane: interrupted: asked to terminate (SIGTERM)\n"
+                                                 : "orvane: interrupted: the terminal went away (SIGHUP)\n";
+      EXPECT_NE(result.err.find(report), std::string::npos) << result.err;
+      EXPECT_TRUE(opened_folders().empty());
       EXPECT_TRUE(has_ended(engine)) << "the engine still runs";
       EXPECT_TRUE(grandchild == 0 || has_ended(grandchild)) << "what the engine started still runs";
       EXPECT_TRUE(result.left_running.empty());
@@ -361,6 +399,135 @@ TEST_F(EngineStepTest, NothingTheEngineStartedOutlivesOrvaneKilled) {
         << "the engine's tree outlives orvane";
     EXPECT_EQ(running.wait(15).signal, SIGKILL);
   }
+}
+
+TEST_F(EngineStepTest, NothingAnEngineLeftInItsGroupOutlivesTheRunHoweverItEnds) {
+  for (const auto& f : kForms) {
+    use_launcher(f.form);
+    for (const bool killed : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (killed ? " killed" : " at its end"));
+      write_file(engine_log(), "", false);
+      write_entries({"leave", killed ? "sleep-then-0" : "ok"});
+      RunningProgram running(program({"MP4"}));
+      const int left = wait_for_engine_log("grandchild");
+      ASSERT_NE(left, 0);
+      if (!killed) {
+        const ProgramResult result = running.wait(15, 0);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        const std::vector<int>& still = result.left_running;
+        EXPECT_EQ(std::find(still.begin(), still.end(), left), still.end())
+            << "what the engine left outlives orvane";
+        continue;
+      }
+      ASSERT_NE(wait_for_engine_log("sleeping"), 0);
+      // An engine process's end ends its group before the next entry; the
+      // helper's group lives with the helper.
+      if (f.form == Form::kProcess) {
+        EXPECT_TRUE(read_or_empty("/proc/" + std::to_string(left) + "/stat").empty())
+            << "the first entry's leftover runs, or lingers as a zombie, beside the second";
+      }
+      kill(running.pid(), SIGKILL);
+      EXPECT_TRUE(wait_until([&] { return has_ended(left); }, 3))
+          << "the first entry's leftover outlives orvane killed";
+      EXPECT_EQ(running.wait(15).signal, SIGKILL);
+    }
+  }
+}
+
+TEST_F(EngineStepTest, AnEngineKilledMidEntryFailsItAndTakesWhatItStartedWithIt) {
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    write_file(engine_log(), "", false);
+    write_entries({"sleep-child", "sleep-then-0"});
+    RunningProgram running(program({"MP4"}));
+    const int engine = wait_for_engine_log("sleeping");
+    const int grandchild = wait_for_engine_log("grandchild");
+    ASSERT_NE(engine, 0);
+    ASSERT_NE(grandchild, 0);
+    kill(engine, SIGKILL);  // as the OOM killer would
+    ASSERT_TRUE(wait_until([&] { return engine_log_lines("sleeping").size() == 2; }))
+        << "the batch did not go on";
+    EXPECT_TRUE(read_or_empty("/proc/" + std::to_string(grandchild) + "/stat").empty())
+        << "what the killed engine started runs beside the next entry";
+    kill(running.pid(), SIGINT);
+    const ProgramResult result = running.wait(15);
+    EXPECT_EQ(result.signal, SIGINT) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("sleep-child", "MP4") + kFailed +
+                              header("sleep-then-0", "MP4"));
+  }
+}
+
+TEST_F(EngineStepTest, AProcessInASessionOfItsOwnIsLeftToItself) {
+  // The one thing a process group cannot hold: orvane neither waits for
+  // it nor ends it, in either form.
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    write_file(engine_log(), "", false);
+    write_entries({"leave-session"});
+    // It is ended here at once, once seen.
+    const ProgramResult result = RunningProgram(program({"MP4"})).wait(15, 0);
+    const int left = std::stoi(engine_log_lines("grandchild").at(0));
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::vector<int>& still = result.left_running;
+    EXPECT_NE(std::find(still.begin(), still.end(), left), still.end());
+  }
+}
+
+TEST_F(EngineStepTest, AStopAsTheEntryStartsReachesTheEngineAsAStop) {
+  // The stop lands before orvane has read that the helper started the
+  // entry: the engine must still hear it and get its grace.
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    write_file(engine_log(), "", false);
+    write_entries({"stubborn-stop", "ok"});
+    ProgramRun run = program({"MP4"});
+    run.environment["ORVANE_TEST_STOP_AT_START"] = "1";
+    {
+      const ProgramResult result = run_program(run);
+      EXPECT_EQ(result.signal, SIGINT) << result.err;
+      EXPECT_EQ(engine_log_lines("signalled").size(), 1u)
+          << "the engine never heard the stop\n" << read_or_empty(engine_log()) << result.err;
+      EXPECT_TRUE(result.left_running.empty());
+    }
+  }
+}
+
+TEST_F(EngineStepTest, AVersionSlowToTellIsGivenUpWithinItsDeadline) {
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    write_file(engine_log(), "", false);
+    write_entries({"fail", "fail"});
+    ProgramRun run = program({"MP4"});
+    run.environment["ORVANE_TEST_SLOW_VERSION"] = "1";
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult result = RunningProgram(run).wait(60);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_FALSE(engine_log_lines("versioning").empty());
+    EXPECT_LT(took, std::chrono::seconds(20));
+  }
+}
+
+TEST_F(EngineStepTest, PsShowsWhatEachProcessIs) {
+  use_launcher(Form::kHelper);
+  write_entries({"sleep-then-0"});
+  RunningProgram running(program({"MP4"}));
+  const int helper = wait_for_engine_log("sleeping");
+  ASSERT_NE(helper, 0);
+  EXPECT_LE(read_or_empty("/proc/" + std::to_string(helper) + "/cmdline").size(), 1024u);
+  std::vector<std::string> names;
+  const std::string pid = std::to_string(running.pid());
+  std::istringstream children(read_or_empty("/proc/" + pid + "/task/" + pid + "/children"));
+  for (std::string child; children >> child;)
+    names.push_back(read_or_empty("/proc/" + child + "/comm"));
+  EXPECT_NE(std::find(names.begin(), names.end(), "orvane-guard\n"), names.end());
+  kill(running.pid(), SIGINT);
+  EXPECT_EQ(running.wait(15).signal, SIGINT);
 }
 
 TEST_F(EngineStepTest, AnEngineReplacedDuringTheBatchIsTheOneThatRunsNext) {

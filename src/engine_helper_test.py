@@ -15,6 +15,8 @@ import unittest
 import zipfile
 
 HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "engine_helper.py")
+# orvane's stop signals, as orvane passes them.
+STOP_SIGNALS = (signal.SIGINT, signal.SIGHUP, signal.SIGTERM)
 
 # Writes "LOG <line>" records to the file ENGINE_LOG names.
 STAND_IN_GLOBALS = textwrap.dedent('''
@@ -110,7 +112,8 @@ class Helper:
         self.out = tempfile.TemporaryFile()
         self.err = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
-            [sys.executable, "-c", source, form, path],
+            [sys.executable, "-c", source, form, path,
+             ",".join(str(int(number)) for number in STOP_SIGNALS)],
             cwd=start, stdout=self.out, stderr=self.err,
             # Python's own descriptors are not inherited; dup2 makes an
             # inheritable descriptor 3.

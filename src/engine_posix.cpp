@@ -75,6 +75,9 @@ std::optional<std::string> Engine::version() {
     if (helper->running && !helper->running->engine_replaced()) {
       if (std::optional<std::string> told = helper->running->version())
         return first_line_of(*told);
+      // A process would take as long over the same import.
+      if (helper->running->gave_up())
+        return std::nullopt;
     }
   }
   return version_from_process();

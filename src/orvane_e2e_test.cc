@@ -237,7 +237,7 @@ TEST_F(RealEngineTest, AHelperKilledDuringAnEntryFailsItAndANewOneServesTheNext)
   ASSERT_TRUE(read_until(running.output_pipe(), &out, [](const std::string& read) {
     return read.find(kDone) != std::string::npos;
   }));
-  const std::vector<int> helpers = children_with(running.pid(), "CHANNEL_FD");
+  const std::vector<int> helpers = children_with(running.pid(), "orvane-engine-helper");
   ASSERT_EQ(helpers.size(), 1u);
   // Its second socket is its connection to the media server.
   ASSERT_TRUE(wait_until([&] { return sockets_of(helpers[0]) >= 2; }));
@@ -272,7 +272,7 @@ TEST_F(RealEngineTest, CtrlCInASlowDownloadEndsTheRunAndEveryProcess) {
           return true;
       return false;
     })) << "the download never started";
-    EXPECT_EQ(children_with(running.pid(), "CHANNEL_FD").size(), c.wrapped ? 0u : 1u);
+    EXPECT_EQ(children_with(running.pid(), "orvane-engine-helper").size(), c.wrapped ? 0u : 1u);
     kill(-running.pid(), SIGINT);  // as the terminal does on Ctrl+C
     const ProgramResult result = running.wait();
 

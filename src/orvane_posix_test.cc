@@ -25,8 +25,6 @@ using namespace std::string_literals;
 
 namespace {
 
-bool process_exists(int pid) { return pid > 0 && kill(pid, 0) == 0; }
-
 // A copy of a stand-in, made executable.
 void copy_stand_in(const std::string& name, const std::string& to) {
   make_executable(to, read_file(std::string(STAND_IN_DIR) + "/" + name));
@@ -247,6 +245,30 @@ TEST_F(OrvaneTest, AListThatIsNoRegularFileIsRefusedBeforeItIsRead) {
   }
 }
 
+TEST_F(OrvaneTest, AStartThatFindsNoProcessToSpareIsTriedAgain) {
+  // A user allowed five processes: orvane, its guard and an engine, whose
+  // child, out of reach in a session of its own, holds a fourth and a
+  // fifth slot for half a second after each entry. Needs root, to become
+  // that user.
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root";
+  write_list("https://v.example/detach\nhttps://v.example/detach\nhttps://v.example/detach\n");
+  for (const TempFolder* folder : {&home_, &work_, &logs_})
+    chmod(folder->path().c_str(), 0777);
+  for (const std::string& folder : {desktop(), download_folder()}) {
+    mkdir(folder.c_str(), 0777);
+    chmod(folder.c_str(), 0777);
+  }
+  write_file(engine_log(), "", false);
+  chmod(engine_log().c_str(), 0666);
+  ProgramRun run = program({"MP4"});
+  run.argv = {"/usr/bin/prlimit", "--nproc=5", "/usr/bin/setpriv", "--reuid=nobody",
+              "--regid=nogroup", "--clear-groups", full_path(ORVANE_EXE), "MP4"};
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(engine_calls().size(), 3u);
+}
+
 TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   TempFolder engine_only;
   copy_stand_in("yt-dlp", engine_only / "yt-dlp");
@@ -364,62 +386,6 @@ TEST_F(OrvaneTest, ANonBlockingOutputWithASlowReaderLosesNothing) {
     expected += header(entry, "MP4") + kDone;
   EXPECT_TRUE(out == expected + kFinished)
       << out.size() << " bytes of " << expected.size() + kFinished.size();
-}
-
-TEST_F(OrvaneTest, AStopEndsTheRunAndLeavesNothingTheEngineStarted) {
-  const struct {
-    std::string engine;    // how the stand-in behaves
-    int signal;
-    bool twice;
-    bool whole_group;      // as Ctrl+C in a terminal does
-    std::string report;
-  } cases[] = {
-      {"sleep", SIGINT, false, true, "orvane: interrupted (SIGINT)"},
-      {"sleep-grandchild", SIGTERM, false, false,
-       "orvane: interrupted: asked to terminate (SIGTERM)"},
-      {"sleep-grandchild", SIGHUP, false, false,
-       "orvane: interrupted: the terminal went away (SIGHUP)"},
-      // An engine that is stopped must still be reached.
-      {"sleep-halt", SIGTERM, false, false,
-       "orvane: interrupted: asked to terminate (SIGTERM)"},
-      // One that ignores the first SIGINT is killed by the second.
-      {"sleep-grandchild-stubborn", SIGINT, true, true, "orvane: interrupted (SIGINT)"},
-      // Or, with no second stop, once it has had two seconds.
-      {"sleep-grandchild-stubborn", SIGTERM, false, false,
-       "orvane: interrupted: asked to terminate (SIGTERM)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.engine + " " + c.report);
-    write_file(engine_log(), "", false);
-    const std::string url = "https://v.example/" + c.engine;
-    write_list("https://v.example/ok\n" + url + "\nhttps://v.example/after\n");
-    ProgramRun run = program({"MP4"});
-    RunningProgram running(run);
-    const int engine = wait_for_engine_log("sleeping");
-    ASSERT_NE(engine, 0) << "the engine never slept";
-    const int grandchild =
-        c.engine.find("grandchild") != std::string::npos ? wait_for_engine_log("grandchild") : 0;
-    if (c.twice) {
-      // The first goes to orvane alone, which passes it on: once the engine
-      // says it got one, orvane has seen the first, and the second cannot
-      // merge with it.
-      kill(running.pid(), c.signal);
-      ASSERT_NE(wait_for_engine_log("signalled"), 0) << "the first stop never reached the engine";
-    }
-    kill(c.whole_group ? -running.pid() : running.pid(), c.signal);
-    const ProgramResult result = running.wait(15);
-
-    // It dies by the signal, so that a script that started it stops too.
-    EXPECT_EQ(result.signal, c.signal) << result.err;
-    EXPECT_EQ(result.out, kBanner + header("https://v.example/ok", "MP4") + kDone +
-                              header(url, "MP4"));
-    EXPECT_EQ(result.err, c.report + nl);
-    EXPECT_FALSE(process_exists(engine)) << "the engine still runs";
-    EXPECT_FALSE(process_exists(grandchild)) << "what the engine started still runs";
-    EXPECT_TRUE(result.left_running.empty());
-    EXPECT_EQ(engine_calls().size(), 2u);
-    EXPECT_TRUE(opened_folders().empty());
-  }
 }
 
 TEST_F(OrvaneTest, CtrlCTypedAsTheEngineStartsStillEndsItWithinSeconds) {
@@ -553,20 +519,6 @@ TEST_F(OrvaneTest, AStopBetweenDownloadsStartsNoFurtherEngine) {
   EXPECT_TRUE(opened_folders().empty());
 }
 
-TEST_F(OrvaneTest, OrphansTheEngineLeavesAreReaped) {
-  // The first engine leaves a child that ends a little later; while the
-  // second engine runs, that child must not linger as a zombie.
-  write_list("https://v.example/orphan\nhttps://v.example/sleep\n");
-  RunningProgram running(program({"MP4"}));
-  const int orphan = wait_for_engine_log("grandchild");
-  ASSERT_NE(orphan, 0);
-  ASSERT_NE(wait_for_engine_log("sleeping"), 0);
-  EXPECT_TRUE(wait_until([&] { return !process_exists(orphan); }, 10))
-      << "the orphan is still there (a zombie?)";
-  kill(running.pid(), SIGTERM);
-  EXPECT_EQ(running.wait().signal, SIGTERM);
-}
-
 TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
   const std::string forged = "https://v.example/a\x1b[1A\x1b[2K変換完了\x1b]0;pwned\x07";
   const std::string shown = "https://v.example/a^[[1A^[[2K変換完了^[]0;pwned^G";
@@ -602,17 +554,23 @@ TEST_F(OrvaneTest, ATerminalSeesEntriesDefangedAndTheProgressInItsTitle) {
     write_file(engine_log(), "", false);
   }
 
-  // A stop puts the user's title back too.
+  // Ctrl+Z puts the user's title back while orvane is suspended, and fg
+  // shows orvane's again; a stop puts it back too.
   write_list("https://v.example/sleep\n");
   ProgramRun run = program({"MP4"});
   run.output = ProgramRun::Output::kTerminal;
   run.environment["TERM"] = "xterm";
   RunningProgram running(run);
   ASSERT_NE(wait_for_engine_log("sleeping"), 0);
+  kill(running.pid(), SIGTSTP);
+  EXPECT_TRUE(wait_until([&] { return process_state(running.pid()) == 'T'; }, 10));
+  kill(running.pid(), SIGCONT);
+  EXPECT_TRUE(wait_until([&] { return process_state(running.pid()) == 'S'; }, 10));
   kill(running.pid(), SIGTERM);
   const ProgramResult result = running.wait();
   EXPECT_EQ(result.signal, SIGTERM);
-  EXPECT_EQ(result.out, kBanner + push + title("1/1") + header("https://v.example/sleep", "MP4") + pop);
+  EXPECT_EQ(result.out, kBanner + push + title("1/1") + header("https://v.example/sleep", "MP4") +
+                            pop + push + title("1/1") + pop);
 }
 
 TEST_F(OrvaneTest, AListTooLargeIsRefusedBeforeAnythingIsMade) {

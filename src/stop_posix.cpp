@@ -7,12 +7,11 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "guard_posix.h"
 #include "messages.h"
 #include "stop_posix.h"
 
 namespace {
-
-constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
 
 volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_count = 0;
@@ -58,6 +57,7 @@ void suspend_with_engine(int) {
   const pid_t group = g_engine_group;
   if (group > 0)
     killpg(group, SIGSTOP);
+  write_for_suspend(false);
   signal(SIGTSTP, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);
@@ -65,6 +65,7 @@ void suspend_with_engine(int) {
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   raise(SIGTSTP);  // stopped here until continued
   handle_suspend();
+  write_for_suspend(true);
   if (group > 0)
     killpg(group, SIGCONT);
   errno = saved_errno;
@@ -155,6 +156,7 @@ StopError stop_error() {
 }
 
 int end_by_stop(const StopError& stop) {
+  end_guard();  // no exit handler runs
   const int signal_number = stop.exit_status - 128;
   signal(signal_number, SIG_DFL);
   sigset_t just_this;

@@ -3,6 +3,12 @@
 #ifndef ORVANE_STOP_POSIX_H_
 #define ORVANE_STOP_POSIX_H_
 
+#include <csignal>
+
+/// The signals that ask this program to stop. The engine helper gets the
+/// list from here.
+inline constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
+
 /// A descriptor that becomes readable after each watched signal and each
 /// SIGCHLD, so that a wait can sleep in poll() without missing either.
 /// Made, with the SIGCHLD handler, on first use.
@@ -20,6 +26,11 @@ RecordedStop recorded_stop();
 /// Names the process group that is suspended (Ctrl+Z) and continued with
 /// this program while a StopHandling lives; 0 for none.
 void suspend_with(int group);
+
+/// Writes what the console keeps for Ctrl+Z: as it suspends this program
+/// (`continuing` false) the terminal's own title back, once `fg` continues
+/// it orvane's again. Async-signal-safe; console_posix.cpp keeps the texts.
+void write_for_suspend(bool continuing);
 
 /// Marks the span in which a child is being waited for: a second stop
 /// signal is left to that wait (it kills the child). Outside it, a second

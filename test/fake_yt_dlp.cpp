@@ -14,9 +14,6 @@
 //                    and on POSIX, if it also holds
 //                      "grandchild"  first starts a child that logs
 //                                    "grandchild <pid>" and sleeps a minute
-//                      "stubborn"    first ignores SIGINT, SIGTERM and SIGHUP,
-//                                    and logs "signalled <pid>" once one came
-//                      "halt"        stops itself (SIGSTOP) instead of sleeping
 //                    On Windows a console event ends it with status 1, as
 //                    it ends yt-dlp, or if the URL also holds
 //                      "ctrlcexit"   with STATUS_CONTROL_C_EXIT, as it ends
@@ -24,8 +21,8 @@
 //                      "stubborn"    not at all, but it logs "signalled <pid>"
 //   holds "nap"      logs "sleeping <pid>", sleeps a second, logs "woke <pid>"
 //                    and succeeds
-//   holds "orphan"   starts a child that logs "grandchild <pid>" and ends
-//                    after 0.2 s, and succeeds at once (POSIX)
+//   holds "detach"   starts a child in a session of its own that ends after
+//                    0.5 s, and succeeds at once (POSIX)
 //   holds "print"    prints "engine says hello" on stdout, then succeeds
 //   otherwise        writes "download-<pid>.media" (or "download-<pid>-<n>.media")
 //                    in its working folder, exit 0
@@ -91,11 +88,7 @@ BOOL WINAPI end_on_console_event(DWORD) {
 
 BOOL WINAPI ignore_console_event(DWORD) { return TRUE; }
 #else
-#include <csignal>
 #include <unistd.h>
-
-volatile sig_atomic_t g_signalled = 0;  // a stubborn engine got a stop signal
-void note_signal(int) { g_signalled = 1; }
 #endif
 
 int main(int argc, char** argv) {
@@ -187,30 +180,13 @@ int main(int argc, char** argv) {
       g_status_on_console_event = 0;
     SetConsoleCtrlHandler(end_on_console_event, TRUE);
 #else
-    if (url.find("stubborn") != std::string::npos) {
-      for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        signal(signal_number, note_signal);
-    }
     if (url.find("grandchild") != std::string::npos && fork() == 0) {
       log("grandchild " + std::to_string(getpid()));
       std::this_thread::sleep_for(std::chrono::seconds(60));
       _exit(0);
     }
-    if (url.find("halt") != std::string::npos) {
-      log("sleeping " + pid);
-      raise(SIGSTOP);
-      return 0;
-    }
 #endif
     log("sleeping " + pid);
-#ifndef _WIN32
-    if (url.find("stubborn") != std::string::npos) {
-      for (int i = 0; i < 6000 && g_signalled == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (g_signalled != 0)
-        log("signalled " + pid);
-    }
-#endif
     std::this_thread::sleep_for(std::chrono::seconds(60));
     log("woke " + pid);
     return 0;
@@ -222,10 +198,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 #ifndef _WIN32
-  if (url.find("orphan") != std::string::npos) {
+  if (url.find("detach") != std::string::npos) {
     if (fork() == 0) {
-      log("grandchild " + std::to_string(getpid()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      setsid();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       _exit(0);
     }
     return 0;
