@@ -33,9 +33,6 @@ void print_error_detail(const std::string& text);
 /// LF) indented by two spaces, as further lines of the report.
 void print_report(const std::string& message, const std::string& next_step);
 
-/// True when standard output is a terminal (on Windows, a console).
-bool output_is_terminal();
-
 /// True if `text` (UTF-8) holds a character a terminal acts on: one of C0
 /// but tab, DEL, or one of C1 (U+0080 to U+009F). The engine echoes its URL,
 /// so an entry that holds one never reaches it.

@@ -66,8 +66,6 @@ void print_error_detail(const std::string& text) {
   write_all(STDERR_FILENO, text + kLineEnd);
 }
 
-bool output_is_terminal() { return isatty(STDOUT_FILENO); }
-
 // The title is for the eye only: a failed write is left for the next
 // message to report.
 ProgressTitle::ProgressTitle() : active_(terminal_has_title()) {

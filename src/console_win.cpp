@@ -84,11 +84,6 @@ void print_line(const std::string& text) {
 
 void print_error_detail(const std::string& text) { write_line(STD_ERROR_HANDLE, text); }
 
-bool output_is_terminal() {
-  DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
-
 ProgressTitle::ProgressTitle() {
   DWORD mode;
   if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
