@@ -23,11 +23,6 @@ constexpr size_t kMaxCommandLine = 32767;
 // follows is acted on before the next entry.
 constexpr DWORD kStopOnItsWayMs = 200;
 
-// How long an engine that was ended is waited for. A process that the
-// system was told to end is gone at once, unless it is stuck in a driver;
-// this program then ends without it.
-constexpr DWORD kEndedWaitMs = 5000;
-
 // How long the engine's first process gets to end by itself once all it
 // started have been ended (end_child_after_its_clean_up).
 constexpr DWORD kCleanUpMs = 1000;
@@ -101,7 +96,7 @@ namespace {
 // deadline.
 void end_child(ChildProcess::Handle* handle, UINT status) {
   TerminateJobObject(handle->job.get(), status);
-  if (WaitForSingleObject(handle->process.get(), kEndedWaitMs) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(handle->process.get(), kGiveUpMs) == WAIT_OBJECT_0)
     handle->running = false;
 }
 
@@ -181,7 +176,6 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
     : handle_(new Handle) {
   const std::string what = message(Message::kCannotStart, {argv[0]});
   try {
-    check_arguments(argv);
     std::wstring command_line = widen(windows_command_line(argv));
     std::wstring environment = environment_block(child_environment(own_environment()));
     handle_->job.reset(CreateJobObjectW(nullptr, nullptr));

@@ -27,10 +27,12 @@ std::optional<EntryRefusal> Engine::refusal(const std::vector<std::string>& args
 }
 
 ChildExit Engine::download(const std::vector<std::string>& args, const std::string& folder) {
+  refused_.reset();
   // A stop that came while the entry was announced starts no engine.
   if (stop_requested())
     return ChildExit::kStopped;
-  if (refusal(args))
+  refused_ = refusal(args);
+  if (refused_)
     return ChildExit::kFailure;
   const ChildExit exit = serve(args, folder);
   // One rule for every form: an outcome that comes with a stop is the

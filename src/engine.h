@@ -61,17 +61,16 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// Why the engine's arguments `args` (what follows its own name) can
-  /// never reach it, if they cannot. The one rule: download refuses the
-  /// same, and the batch reports it before the download.
-  std::optional<EntryRefusal> refusal(const std::vector<std::string>& args) const;
-
   /// Runs the engine with `args` in `folder`, the working folder, and
-  /// waits for it. Arguments it refuses give kFailure without starting it.
-  /// A stop gives kStopped, whatever the engine's own outcome, once the
-  /// engine and all it started have ended; a stop requested before the
-  /// call starts no engine.
+  /// waits for it. Arguments that can never reach it give kFailure without
+  /// starting it, and refused() tells why. A stop gives kStopped, whatever
+  /// the engine's own outcome, once the engine and all it started have
+  /// ended; a stop requested before the call starts no engine.
   ChildExit download(const std::vector<std::string>& args, const std::string& folder);
+
+  /// Why the last download's arguments never reached the engine, if they
+  /// did not.
+  std::optional<EntryRefusal> refused() const { return refused_; }
 
   /// The engine's version, asked as a download is: of the helper that has
   /// yt-dlp imported, else from `ENGINE --version` within
@@ -101,7 +100,12 @@ class Engine {
   ChildExit run_as_process(const std::vector<std::string>& args);
   std::optional<std::string> version_from_process();
 
+  /// Why `args` (what follows the engine's own name) can never reach it,
+  /// if they cannot: the one rule, checked once per download.
+  std::optional<EntryRefusal> refusal(const std::vector<std::string>& args) const;
+
   std::string path_;
+  std::optional<EntryRefusal> refused_;
   Form form_;
 };
 

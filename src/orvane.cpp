@@ -147,21 +147,12 @@ std::vector<std::string> download_arguments(const std::string& selector,
   return {"--ignore-config", "-f", selector, "--", youtube_url};
 }
 
-// The line that tells why entry `line` never reaches the engine, if it
-// does not; the entry is then counted as refused.
-std::optional<std::string> refusal_line(const Engine& engine, const std::string& format_name,
-                                        const std::string& youtube_url, size_t line) {
-  const std::optional<std::string> selector = selector_for(format_name);
-  if (!selector)
-    return std::nullopt;  // the download step ends the run on it
-  const std::optional<EntryRefusal> refusal =
-      engine.refusal(download_arguments(*selector, youtube_url));
-  if (!refusal)
-    return std::nullopt;
+// The line that tells why entry `line` never reached the engine.
+std::string refusal_line(EntryRefusal refusal, size_t line) {
   Message why = Message::kEntryHasControls;
-  if (*refusal == EntryRefusal::kNul)
+  if (refusal == EntryRefusal::kNul)
     why = Message::kEntryHasNul;
-  else if (*refusal == EntryRefusal::kTooLong)
+  else if (refusal == EntryRefusal::kTooLong)
     why = Message::kEntryTooLong;
   return message(why, {std::to_string(line)});
 }
@@ -238,15 +229,13 @@ int run_batch(const std::vector<std::string>& args) {
         stop_if_requested();
         title.show(index + 1, youtube_url_list.size());
         print_entry_header(YOUTUBE_URL, FORMAT_NAME);
-        // Such an entry never reaches the engine, and fails.
-        if (const std::optional<std::string> why =
-                refusal_line(engine, FORMAT_NAME, YOUTUBE_URL, index + 1)) {
-          print_error(*why);
+        failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
+        if (const std::optional<EntryRefusal> refusal = engine.refused()) {
+          print_error(refusal_line(*refusal, index + 1));
           ++refused;
         } else if (tried.empty()) {
           tried = YOUTUBE_URL;
         }
-        failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
       }
       stop_if_requested();
       const std::optional<Report> all_failed =
