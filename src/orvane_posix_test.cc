@@ -249,9 +249,15 @@ TEST_F(OrvaneTest, AStartThatFindsNoProcessToSpareIsTriedAgain) {
   // A user allowed five processes: orvane, its guard and an engine, whose
   // child, out of reach in a session of its own, holds a fourth and a
   // fifth slot for half a second after each entry. Needs root, to become
-  // that user.
+  // that user, who reaches the programs only in a folder open to all: the
+  // build's own folder may be in one of root's private folders.
   if (geteuid() != 0)
     GTEST_SKIP() << "needs root";
+  TempFolder programs;
+  chmod(programs.path().c_str(), 0755);
+  make_executable(programs / "orvane", read_file(ORVANE_EXE));
+  copy_stand_in("yt-dlp", programs / "yt-dlp");
+  copy_stand_in("xdg-open", programs / "xdg-open");
   write_list("https://v.example/detach\nhttps://v.example/detach\nhttps://v.example/detach\n");
   for (const TempFolder* folder : {&home_, &work_, &logs_})
     chmod(folder->path().c_str(), 0777);
@@ -263,7 +269,8 @@ TEST_F(OrvaneTest, AStartThatFindsNoProcessToSpareIsTriedAgain) {
   chmod(engine_log().c_str(), 0666);
   ProgramRun run = program({"MP4"});
   run.argv = {"/usr/bin/prlimit", "--nproc=5", "/usr/bin/setpriv", "--reuid=nobody",
-              "--regid=nogroup", "--clear-groups", full_path(ORVANE_EXE), "MP4"};
+              "--regid=nogroup", "--clear-groups", programs / "orvane", "MP4"};
+  run.environment["PATH"] = programs.path();
   const ProgramResult result = run_program(run);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(engine_calls().size(), 3u);
