@@ -94,10 +94,22 @@ require_ran() {
 # named relative to the logs folder, its working folder, so that no path
 # goes through two quotings (a Windows path whose backslashes a shell ate
 # once named a file in the source tree).
-status=0
-(cd "$logs" && timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
-  --gtest_filter='*CtrlC*:*ConsoleTitle*' --gtest_output=xml:console.xml" console.txt \
-  >/dev/null 2>&1 </dev/null) || status=$?
+# Under load Wine itself fails now and then here, in two ways seen in about
+# one run of fifteen: the test program vanishes without a report, or
+# starting orvane.exe fails with "Internal error". Such a run, and only
+# such a run, is named and made once more; any other failure stands.
+console_run() {
+  rm -f "$logs/console.xml"
+  status=0
+  (cd "$logs" && timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
+    --gtest_filter='*CtrlC*:*ConsoleTitle*' --gtest_output=xml:console.xml" console.txt \
+    >/dev/null 2>&1 </dev/null) || status=$?
+}
+console_run
+if [[ ! -s $logs/console.xml ]] || grep -q 'Internal error' "$logs/console.txt"; then
+  echo "windows console: Wine failed (no report, or a start refused with \"Internal error\"); once more"
+  console_run
+fi
 require_ran console "$status" "$logs/console.xml" "$logs/console.txt"
 # The Ctrl+C spread, as a table.
 perl -ne 's/\e\[K\e\[1C/ /g; s/\e\[[?0-9;]*[a-zA-Z]//g; s/\r//g; print if /^Ctrl\+C at|^20 runs/' \
