@@ -19,8 +19,17 @@ timeout 120 wineserver --wait || true
 # The Wine server outlives the programs and keeps the pipes of whoever
 # started it: start it here, away from any pipe, and stop it at the end.
 wineserver -p >/dev/null 2>&1 </dev/null &
+# The server keeps its socket in a folder of /tmp named after the prefix's
+# device and inode, which outlives the server: it goes with the prefix.
+server_folder=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
+  local folder
+  for folder in /tmp/wine-*/"$server_folder" "/tmp/.wine-$(id -u)/$server_folder"; do
+    [[ -d $folder ]] || continue
+    rm -rf "$folder"
+    rmdir "$(dirname "$folder")" 2>/dev/null || true
+  done
   rm -rf "$WINEPREFIX" "$logs"
 }
 trap cleanup EXIT
