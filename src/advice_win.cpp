@@ -20,6 +20,15 @@ std::string quoted_for_powershell(const std::string& text) {
   return quoted + "'";
 }
 
+// `url` as cmd takes it as one word: its quotes, which would end the word,
+// as the URL's own escape.
+std::string quoted_url_for_cmd(const std::string& url) {
+  std::string escaped;
+  for (const char c : url)
+    escaped += c == '"' ? std::string("%22") : std::string(1, c);
+  return quoted_for_shell(escaped);
+}
+
 // Notepad's "ANSI" is Shift_JIS only where the ANSI code page is 932.
 bool ansi_is_shift_jis() { return GetACP() == 932; }
 
@@ -103,15 +112,15 @@ std::string update_engine_step(const std::string& engine_path) {
   return in_both_shells(message(Message::kUpdateEngine),
                         message(Message::kUpdateEngineInCmd, {quoted_for_shell(engine_path)}),
                         message(Message::kUpdateEngineInPowerShell,
-                                {quoted_for_shell(engine_path)}));
+                                {quoted_for_powershell(engine_path)}));
 }
 
 std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {
   return in_both_shells(
       message(Message::kRunByHand),
-      message(Message::kRunEngineInCmd, {quoted_for_shell(engine_path), quoted_for_shell(url)}),
+      message(Message::kRunEngineInCmd, {quoted_for_shell(engine_path), quoted_url_for_cmd(url)}),
       message(Message::kRunEngineInPowerShell,
-              {quoted_for_shell(engine_path), quoted_for_powershell(url)}));
+              {quoted_for_powershell(engine_path), quoted_for_powershell(url)}));
 }
 
 // In double quotes, as cmd and PowerShell both take it: Windows paths hold
