@@ -66,7 +66,7 @@ constexpr size_t kMostShownBytes = 200;
 // `entry` shown, cut after kMostShownBytes (at a character's start) with
 // "..." where it is longer.
 std::string shortened_entry(const std::string& entry) {
-  const std::string shown = with_visible_controls(entry);
+  const std::string shown = shown_entry(entry);
   if (shown.size() <= kMostShownBytes)
     return shown;
   size_t cut = kMostShownBytes;
