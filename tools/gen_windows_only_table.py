@@ -8,7 +8,7 @@ refuses a list saved by a Windows editor.
 Python's "cp932" codec holds the table. Codes that cp932 shares with
 Shift_JIS are left out.
 
-Run from the repository root:  python3 tools/gen_windows_only_table.py
+Run from the repository root:  python3 tools/gen_windows_only_table.py [FOLDER]
 """
 
 import sys
