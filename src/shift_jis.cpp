@@ -65,8 +65,10 @@ constexpr CodeTable kWindowsOnly = code_table(kWindowsOnlyRows);
 
 // The code point of the two-byte code at `pos` in `table`, or 0.
 char32_t code_at(const CodeTable& table, std::string_view bytes, size_t pos) {
+  if (pos >= bytes.size() || pos + 1 == bytes.size())
+    return 0;
   const int row = lead_row(static_cast<unsigned char>(bytes[pos]));
-  const auto trail = pos + 1 < bytes.size() ? static_cast<unsigned char>(bytes[pos + 1]) : 0;
+  const auto trail = static_cast<unsigned char>(bytes[pos + 1]);
   if (row < 0 || trail < kTrailFirst || trail > kTrailLast)
     return 0;
   return table[row][trail - kTrailFirst];
