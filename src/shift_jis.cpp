@@ -65,7 +65,7 @@ constexpr CodeTable kWindowsOnly = code_table(kWindowsOnlyRows);
 
 // The code point of the two-byte code at `pos` in `table`, or 0.
 char32_t code_at(const CodeTable& table, std::string_view bytes, size_t pos) {
-  if (pos >= bytes.size() || pos + 1 == bytes.size())
+  if (pos + 1 >= bytes.size())
     return 0;
   const int row = lead_row(static_cast<unsigned char>(bytes[pos]));
   const auto trail = static_cast<unsigned char>(bytes[pos + 1]);
@@ -91,14 +91,12 @@ size_t ascii_run(std::string_view bytes) {
   return length;
 }
 
-bool is_half_width_katakana(unsigned char byte) { return byte >= 0xA1 && byte <= 0xDF; }
-
 // The character that starts with the non-ASCII byte at `pos`: its code
 // point and its length in bytes, or length 0 if no valid sequence starts
 // there.
 size_t non_ascii_at(std::string_view bytes, size_t pos, char32_t* code_point) {
   const auto byte = static_cast<unsigned char>(bytes[pos]);
-  if (is_half_width_katakana(byte)) {
+  if (byte >= 0xA1 && byte <= 0xDF) {  // half-width katakana
     *code_point = 0xFF61 + (byte - 0xA1);
     return 1;
   }
