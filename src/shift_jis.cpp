@@ -1,9 +1,9 @@
 #include "shift_jis.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstdint>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -11,25 +11,67 @@
 
 namespace {
 
-#include "shift_jis_table.inc"
-#include "windows_only_table.inc"
-
 constexpr int kTrailFirst = 0x40;
 constexpr int kTrailLast = 0xFC;
 
-// Row of kShiftJisTwoByte for a lead byte, or -1 if it leads no code.
+// Row of a CodeTable for a lead byte, or -1 if it leads no code.
 int lead_row(unsigned char lead) {
   if (lead >= 0x81 && lead <= 0x9F)
     return lead - 0x81;
-  if (lead >= 0xE0 && lead <= 0xEF)
+  if (lead >= 0xE0 && lead <= 0xFC)
     return lead - 0xE0 + (0x9F - 0x81 + 1);
   return -1;
 }
 
-unsigned char row_lead(int row) {
-  const int first_block = 0x9F - 0x81 + 1;
-  return static_cast<unsigned char>(row < first_block ? 0x81 + row
-                                                      : 0xE0 + row - first_block);
+// A row of JIS as the generated tables write it: up to 94 cells as UTF-8,
+// '.' for an empty cell.
+struct JisRow {
+  int row;
+  const char* cells;
+};
+
+#include "shift_jis_table.inc"
+#include "windows_only_table.inc"
+
+// Code point by lead row and trail byte (from kTrailFirst), 0 for no code.
+using CodeTable = std::array<std::array<uint16_t, kTrailLast - kTrailFirst + 1>, 60>;
+
+// Lays the rows out by their Shift_JIS codes, once, when compiling.
+template <size_t N>
+constexpr CodeTable code_table(const JisRow (&rows)[N]) {
+  CodeTable table{};
+  for (const JisRow& row : rows) {
+    const char* at = row.cells;
+    for (int cell = 0; *at != '\0'; ++cell) {
+      const auto byte = static_cast<unsigned char>(*at++);
+      if (byte == '.')
+        continue;
+      // Every character here is in the BMP and above U+007F.
+      uint16_t code_point = byte & 0x1F;
+      if (byte >= 0xE0)
+        code_point = (byte & 0x0F) << 6 | (*at++ & 0x3F);
+      code_point = static_cast<uint16_t>(code_point << 6 | (*at++ & 0x3F));
+      // Two JIS rows to a lead byte: the odd one on trail bytes 0x40-0x9E
+      // (0x7F is none), the even one on 0x9F-0xFC.
+      const int trail = row.row % 2 ? 0x40 + cell + (cell >= 0x7F - 0x40) : 0x9F + cell;
+      table[(row.row - 1) / 2][trail - kTrailFirst] = code_point;
+    }
+  }
+  return table;
+}
+
+constexpr CodeTable kShiftJisTwoByte = code_table(kShiftJisRows);
+constexpr CodeTable kWindowsOnly = code_table(kWindowsOnlyRows);
+
+// The code point of the two-byte code at `pos` in `table`, or 0.
+char32_t code_at(const CodeTable& table, std::string_view bytes, size_t pos) {
+  if (pos + 1 >= bytes.size())
+    return 0;
+  const int row = lead_row(static_cast<unsigned char>(bytes[pos]));
+  const auto trail = static_cast<unsigned char>(bytes[pos + 1]);
+  if (row < 0 || trail < kTrailFirst || trail > kTrailLast)
+    return 0;
+  return table[row][trail - kTrailFirst];
 }
 
 // Length of the run of ASCII bytes at the start of `bytes`, read eight
@@ -49,35 +91,29 @@ size_t ascii_run(std::string_view bytes) {
   return length;
 }
 
-bool is_half_width_katakana(unsigned char byte) { return byte >= 0xA1 && byte <= 0xDF; }
-
 // The character that starts with the non-ASCII byte at `pos`: its code
 // point and its length in bytes, or length 0 if no valid sequence starts
 // there.
 size_t non_ascii_at(std::string_view bytes, size_t pos, char32_t* code_point) {
   const auto byte = static_cast<unsigned char>(bytes[pos]);
-  if (is_half_width_katakana(byte)) {
+  if (byte >= 0xA1 && byte <= 0xDF) {  // half-width katakana
     *code_point = 0xFF61 + (byte - 0xA1);
     return 1;
   }
-  const int row = lead_row(byte);
-  const auto trail = pos + 1 < bytes.size() ? static_cast<unsigned char>(bytes[pos + 1]) : 0;
-  if (row < 0 || trail < kTrailFirst || trail > kTrailLast ||
-      kShiftJisTwoByte[row][trail - kTrailFirst] == 0)
-    return 0;
-  *code_point = kShiftJisTwoByte[row][trail - kTrailFirst];
-  return 2;
+  *code_point = code_at(kShiftJisTwoByte, bytes, pos);
+  return *code_point == 0 ? 0 : 2;
 }
 
 // Unicode -> two-byte code, sorted by code point, built once from the table.
 const std::vector<std::pair<char32_t, uint16_t>>& two_byte_codes_by_code_point() {
   static const auto* codes = [] {
     auto* sorted = new std::vector<std::pair<char32_t, uint16_t>>;
-    for (int row = 0; row < static_cast<int>(std::size(kShiftJisTwoByte)); ++row) {
-      for (int trail = kTrailFirst; trail <= kTrailLast; ++trail) {
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      const int row = lead_row(static_cast<unsigned char>(lead));
+      for (int trail = kTrailFirst; row >= 0 && trail <= kTrailLast; ++trail) {
         const char32_t code_point = kShiftJisTwoByte[row][trail - kTrailFirst];
         if (code_point != 0)
-          sorted->emplace_back(code_point, static_cast<uint16_t>(row_lead(row) << 8 | trail));
+          sorted->emplace_back(code_point, static_cast<uint16_t>(lead << 8 | trail));
       }
     }
     std::sort(sorted->begin(), sorted->end());
@@ -85,10 +121,6 @@ const std::vector<std::pair<char32_t, uint16_t>>& two_byte_codes_by_code_point()
   }();
   return *codes;
 }
-
-}  // namespace
-
-namespace {
 
 // The length of the UTF-8 of `bytes` up to its first invalid byte
 // sequence, whose offset goes to `*bad` (npos if there is none).
@@ -217,7 +249,6 @@ size_t encode_shift_jis(std::string_view utf8, std::string* bytes) {
 InvalidShiftJis describe_invalid_shift_jis(std::string_view bytes, size_t bad) {
   InvalidShiftJis found;
   found.offset = bad;
-  const auto byte_at = [&](size_t pos) { return static_cast<unsigned char>(bytes[pos]); };
   const bool utf8_bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
   const std::string_view after_bom = bytes.substr(utf8_bom ? 3 : 0);
   if (find_invalid_utf8(after_bom) == std::string_view::npos) {
@@ -237,42 +268,30 @@ InvalidShiftJis describe_invalid_shift_jis(std::string_view bytes, size_t bad) {
       }
     }
   }
-  if (utf8_bom) {
-    found.guess = TextGuess::kUtf8WithBom;
-    found.offset = 0;
-    return found;
-  }
   // UTF-16 without a mark still shows itself by its NULs: one in every
   // two bytes of ASCII text.
   const std::string_view head = bytes.substr(0, 1024);
   const size_t nuls = static_cast<size_t>(std::count(head.begin(), head.end(), '\0'));
-  if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF" ||
-      (head.size() >= 4 && nuls * 4 >= head.size())) {
-    found.guess = TextGuess::kUtf16;
+  const bool utf16 = head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF" ||
+                     (head.size() >= 4 && nuls * 4 >= head.size());
+  if (utf8_bom || utf16) {
+    found.guess = utf8_bom ? TextGuess::kUtf8WithBom : TextGuess::kUtf16;
     found.offset = 0;
     return found;
   }
   if (find_invalid_utf8(bytes) == std::string_view::npos) {
     // Shift_JIS may have read the first characters of UTF-8 as something
     // else: the fault is where the text leaves ASCII.
-    size_t pos = ascii_run(bytes);
     found.guess = TextGuess::kUtf8;
-    found.offset = pos;
-    const size_t start = pos;
-    next_code_point(bytes, &pos);
-    found.character = std::string(bytes.substr(start, pos - start));
+    found.offset = ascii_run(bytes);
+    size_t end = found.offset;
+    next_code_point(bytes, &end);
+    found.character = std::string(bytes.substr(found.offset, end - found.offset));
     return found;
   }
-  if (bad + 1 < bytes.size()) {
-    const uint16_t code = static_cast<uint16_t>(byte_at(bad) << 8 | byte_at(bad + 1));
-    const auto* const end = std::end(kWindowsOnly);
-    const auto* const cell = std::lower_bound(
-        std::begin(kWindowsOnly), end, code,
-        [](const uint16_t(&entry)[2], uint16_t wanted) { return entry[0] < wanted; });
-    if (cell != end && (*cell)[0] == code) {
-      found.guess = TextGuess::kWindowsOnly;
-      append_utf8(&found.character, (*cell)[1]);
-    }
+  if (const char32_t code_point = code_at(kWindowsOnly, bytes, bad)) {
+    found.guess = TextGuess::kWindowsOnly;
+    append_utf8(&found.character, code_point);
   }
   return found;
 }
