@@ -23,9 +23,15 @@ constexpr size_t kMaxCommandLine = 32767;
 // follows is acted on before the next entry.
 constexpr DWORD kStopOnItsWayMs = 200;
 
-// How long the engine's first process gets to end by itself once all it
-// started have been ended (end_child_after_its_clean_up).
-constexpr DWORD kCleanUpMs = 1000;
+// How long the processes of the engine that started others get to end by
+// themselves once those others have been ended (end_after_clean_up).
+// yt-dlp.exe is a one-file PyInstaller build: its first process unpacks
+// Python into %TEMP%\_MEIxxxxxx, runs it as its child, ignores Ctrl+C,
+// and deletes that folder (tens of MB) once the child has ended. Where a
+// file in it is still locked it tries again, up to 15 times a second
+// apart: this is that time and a second more. It is waited for only while
+// the job still holds a process; a deletion that succeeds at once ends it.
+constexpr DWORD kCleanUpMs = 16000;
 
 // True if this program is attached to a console. Started by Task
 // Scheduler or from a window, it is not, and a console program it starts
@@ -87,6 +93,7 @@ struct ChildProcess::Handle {
   OwnedHandle output;  // the read end of its standard output, if captured
   OwnedHandle job;     // holds the child, once it has been put there
   OwnedHandle process;
+  std::vector<DWORD> parents;  // processes in the job seen to start others
   bool running = false;
 };
 
@@ -100,45 +107,21 @@ void end_child(ChildProcess::Handle* handle, UINT status) {
     handle->running = false;
 }
 
-// The ids of the processes in `job` now.
-std::vector<DWORD> processes_in(HANDLE job) {
-  constexpr DWORD kMost = 256;
-  std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMost * sizeof(ULONG_PTR));
-  auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
-  std::vector<DWORD> ids;
-  if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
-                                static_cast<DWORD>(buffer.size()), nullptr) ||
-      GetLastError() == ERROR_MORE_DATA) {
-    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
-      ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
-  }
-  return ids;
-}
-
-// Ends the child once its time is up: first all it started, then, after
-// it has had up to kCleanUpMs to end by itself, the rest of its job.
-// yt-dlp.exe is a one-file PyInstaller build: its first process unpacks
-// Python into %TEMP%\_MEIxxxxxx, runs it as its child, ignores Ctrl+C, and
-// deletes that folder once the child has ended.
-void end_child_after_its_clean_up(ChildProcess::Handle* handle, UINT status) {
-  const DWORD first = GetProcessId(handle->process.get());
-  for (const DWORD id : processes_in(handle->job.get())) {
-    // An id that was given back since the list was made names a stranger.
-    // (Wine's IsProcessInJob wants more than the limited query right.)
-    const OwnedHandle other(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id));
-    BOOL in_job = FALSE;
-    if (id != first && other && IsProcessInJob(other.get(), handle->job.get(), &in_job) &&
-        in_job)
-      TerminateProcess(other.get(), status);
-  }
-  WaitForSingleObject(handle->process.get(), kCleanUpMs);
+// Ends the child once its time is up, leaves first: those that started
+// others get up to kCleanUpMs to end by themselves, then the job is ended.
+void end_after_clean_up(ChildProcess::Handle* handle, UINT status) {
+  end_leaves(handle->job.get(), &handle->parents, status);
+  constexpr DWORD kLookMs = 20;
+  for (DWORD waited = 0; waited < kCleanUpMs && !processes_in(handle->job.get()).empty();
+       waited += kLookMs)
+    Sleep(kLookMs);
   end_child(handle, status);
 }
 
 // Ends the child if it still runs, once the console handler no longer
 // sees it, and frees all.
 void release(ChildProcess::Handle* handle) {
-  watch_engine(nullptr, nullptr);
+  watch_engine(nullptr);
   if (handle->running)
     end_child(handle, 1);
   delete handle;
@@ -229,7 +212,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
                                      &startup, console_flags, &thread);
     if (error != 0)
       throw RunError(what, system_message(error, argv[0]));
-    watch_engine(handle_->job.get(), handle_->process.get());
+    watch_engine(handle_->process.get());
     // A stop that came meanwhile ends it here, before it runs.
     if (!let_engine_run(thread.get()))
       throw RunError(what, system_message(GetLastError(), argv[0]));
@@ -247,11 +230,14 @@ ChildExit ChildProcess::wait(int deadline_ms) {
   const HANDLE process = handle_->process.get();
   const DWORD deadline = deadline_ms < 0 ? INFINITE : static_cast<DWORD>(deadline_ms);
   const bool stopped = wait_for_end_or_stop(process, deadline);
-  if (stopped && WaitForSingleObject(process, kGraceMs) != WAIT_OBJECT_0)
-    end_child_after_its_clean_up(handle_, STATUS_CONTROL_C_EXIT);
+  // The engine's time to end after a stop, which a second stop cuts short.
+  if (stopped) {
+    note_parents(handle_->job.get(), &handle_->parents);
+    wait_for_end_or_stop(process, kGraceMs, 2);
+  }
   DWORD status = 1;
   if (handle_->running && WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
-    end_child_after_its_clean_up(handle_, 1);  // its deadline passed
+    end_after_clean_up(handle_, stopped ? STATUS_CONTROL_C_EXIT : 1);
   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
     handle_->running = false;
     GetExitCodeProcess(process, &status);
@@ -259,8 +245,8 @@ ChildExit ChildProcess::wait(int deadline_ms) {
   // A failing status may come from an event that this program's handler
   // has yet to record: the handler sets the event waited for here.
   if (!stopped && status != 0 && has_console())
-    wait_for_stop(kStopOnItsWayMs);
-  watch_engine(nullptr, nullptr);
+    wait_for_end_or_stop(nullptr, kStopOnItsWayMs);
+  watch_engine(nullptr);
   if (stop_requested())
     return ChildExit::kStopped;
   return status == 0 ? ChildExit::kSuccess : ChildExit::kFailure;

@@ -1,8 +1,14 @@
 #include "stop.h"
 
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
+#include "handle_win.h"
 #include "messages.h"
 #include "stop_win.h"
 
@@ -19,25 +25,18 @@ std::mutex g_mutex;
 bool g_watching = false;
 std::atomic<int> g_stops{0};
 DWORD g_first_event = 0;
-HANDLE g_job = nullptr;
-HANDLE g_process = nullptr;
-bool g_engine_runs = false;  // let run, so that the event reached it too
+HANDLE g_engine = nullptr;
 
-// Set while a stop is recorded, so that a wait for the engine can wait for
-// it too.
-HANDLE stop_recorded() {
-  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  return event;
+// Set once the first stop, and the second, are recorded, so that a wait
+// for the engine can wait for them too.
+HANDLE stop_event(int nth) {
+  static const HANDLE events[] = {CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                                  CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  return events[nth - 1];
 }
 
 bool closing(DWORD event) {
   return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
-}
-
-// Ends the watched engine and all it started, if any. With g_mutex held.
-void end_engine() {
-  if (g_job != nullptr)
-    TerminateJobObject(g_job, STATUS_CONTROL_C_EXIT);
 }
 
 }  // namespace
@@ -52,14 +51,12 @@ BOOL WINAPI handle_console_event(DWORD event) {
       return FALSE;
     if (g_stops++ == 0) {
       g_first_event = event;
-      SetEvent(stop_recorded());
-      if (!g_engine_runs)
-        end_engine();
+      SetEvent(stop_event(1));
     } else if (!closing(event)) {
-      end_engine();
+      SetEvent(stop_event(2));
     }
-    if (closing(event) && g_process != nullptr)
-      DuplicateHandle(GetCurrentProcess(), g_process, GetCurrentProcess(), &engine, SYNCHRONIZE,
+    if (closing(event) && g_engine != nullptr)
+      DuplicateHandle(GetCurrentProcess(), g_engine, GetCurrentProcess(), &engine, SYNCHRONIZE,
                       FALSE, 0);
   }
   if (engine != nullptr) {
@@ -72,7 +69,7 @@ BOOL WINAPI handle_console_event(DWORD event) {
 }
 
 void install_console_handler() {
-  stop_recorded();  // made before the handler can need it
+  stop_event(1);  // made before the handler can need them
   // A parent that started this program in a new process group (or with
   // "start /b") left Ctrl+C ignored, and the engine would inherit that:
   // Ctrl+C is heard again, by this program and by what it starts.
@@ -80,34 +77,66 @@ void install_console_handler() {
   SetConsoleCtrlHandler(handle_console_event, TRUE);
 }
 
-void watch_engine(HANDLE job, HANDLE process) {
+void watch_engine(HANDLE process) {
   const std::lock_guard<std::mutex> lock(g_mutex);
-  g_job = job;
-  g_process = process;
-  g_engine_runs = false;
+  g_engine = process;
 }
 
 bool let_engine_run(HANDLE thread) {
   const std::lock_guard<std::mutex> lock(g_mutex);
   if (g_stops != 0) {
-    end_engine();
+    TerminateProcess(g_engine, STATUS_CONTROL_C_EXIT);  // it started nothing yet
     return true;
   }
-  if (ResumeThread(thread) == static_cast<DWORD>(-1))
-    return false;
-  g_engine_runs = true;
-  return true;
+  return ResumeThread(thread) != static_cast<DWORD>(-1);
 }
 
-bool wait_for_stop(DWORD milliseconds) {
-  WaitForSingleObject(stop_recorded(), milliseconds);
-  return stop_requested();
+bool wait_for_end_or_stop(HANDLE process, DWORD milliseconds, int nth) {
+  const HANDLE either[] = {stop_event(nth), process};
+  WaitForMultipleObjects(process != nullptr ? 2 : 1, either, FALSE, milliseconds);
+  return WaitForSingleObject(stop_event(nth), 0) == WAIT_OBJECT_0;
 }
 
-bool wait_for_end_or_stop(HANDLE process, DWORD milliseconds) {
-  const HANDLE either[] = {process, stop_recorded()};
-  WaitForMultipleObjects(2, either, FALSE, milliseconds);
-  return stop_requested();
+std::vector<DWORD> processes_in(HANDLE job) {
+  constexpr DWORD kMost = 256;
+  std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMost * sizeof(ULONG_PTR));
+  auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  std::vector<DWORD> ids;
+  if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
+                                static_cast<DWORD>(buffer.size()), nullptr) ||
+      GetLastError() == ERROR_MORE_DATA) {
+    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
+      ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
+  }
+  return ids;
+}
+
+void note_parents(HANDLE job, std::vector<DWORD>* parents) {
+  const std::vector<DWORD> members = processes_in(job);
+  const OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (std::count(members.begin(), members.end(), entry.th32ProcessID) != 0)
+      parents->push_back(entry.th32ParentProcessID);
+  }
+}
+
+void end_leaves(HANDLE job, std::vector<DWORD>* parents, UINT status) {
+  note_parents(job, parents);
+  for (const DWORD id : processes_in(job)) {
+    if (std::count(parents->begin(), parents->end(), id) == 0)
+      end_if_in(job, id, status);
+  }
+}
+
+void end_if_in(HANDLE job, DWORD id, UINT status) {
+  // (Wine's IsProcessInJob wants more than the limited query right.)
+  const OwnedHandle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id));
+  BOOL in_job = FALSE;
+  if (process && IsProcessInJob(process.get(), job, &in_job) && in_job)
+    TerminateProcess(process.get(), status);
 }
 
 StopHandling::StopHandling() {
@@ -115,7 +144,8 @@ StopHandling::StopHandling() {
   g_stops = 0;
   g_first_event = 0;
   g_watching = true;
-  ResetEvent(stop_recorded());
+  ResetEvent(stop_event(1));
+  ResetEvent(stop_event(2));
 }
 
 StopHandling::~StopHandling() {
@@ -131,17 +161,10 @@ StopError stop_error() {
     const std::lock_guard<std::mutex> lock(g_mutex);
     event = g_first_event;
   }
-  switch (event) {
-    case CTRL_C_EVENT:
-      return StopError(message(Message::kStoppedCtrlC),
-                         static_cast<int>(STATUS_CONTROL_C_EXIT));
-    case CTRL_BREAK_EVENT:
-      return StopError(message(Message::kStoppedCtrlBreak),
-                         static_cast<int>(STATUS_CONTROL_C_EXIT));
-    default:
-      return StopError(message(Message::kStoppedConsoleClosing),
-                         static_cast<int>(STATUS_CONTROL_C_EXIT));
-  }
+  const Message text = event == CTRL_C_EVENT       ? Message::kStoppedCtrlC
+                       : event == CTRL_BREAK_EVENT ? Message::kStoppedCtrlBreak
+                                                   : Message::kStoppedConsoleClosing;
+  return StopError(message(text), static_cast<int>(STATUS_CONTROL_C_EXIT));
 }
 
 int end_by_stop(const StopError& stop) { return stop.exit_status; }
