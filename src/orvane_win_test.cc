@@ -210,6 +210,45 @@ TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
   }
 }
 
+TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotStartGivesWayToTheOneOnPath) {
+  // Its header looks right, so only starting it tells; the one on PATH
+  // serves every entry, and a line says which file could not start.
+  const std::string engine = full_path(STAND_IN_DIR) + "\\yt-dlp.exe";
+  const std::string image = read_file(engine);
+  write_list("https://v.example/a\nhttps://v.example/b\n");
+  const struct {
+    std::string name;
+    std::string content;
+  } cases[] = {
+      {"a truncated download", image.substr(0, image.size() / 2)},
+      {"an x86 header on an x64 program", with_pe_field(image, 4, IMAGE_FILE_MACHINE_I386)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(engine_log(), "", false);
+    TempFolder beside;
+    write_file(beside / "yt-dlp.exe", c.content, false);
+    ProgramRun run = program({"MP4"});
+    run.argv[0] = orvane_in(beside);
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone +
+                              header("https://v.example/b", "MP4") + kDone + kFinished);
+    // One line: what could not start, the system's reason, what serves.
+    const size_t reason = result.err.find(": ", result.err.find(".exe"));
+    const size_t next = result.err.rfind("; using ");
+    EXPECT_EQ(result.err.substr(0, reason),
+              "orvane: cannot start " + full_path(beside / "yt-dlp.exe")) << result.err;
+    EXPECT_EQ(result.err.substr(std::min(next, result.err.size())),
+              "; using " + engine + " instead" + nl) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    const std::vector<EngineCall> calls = engine_calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].program, engine);
+    EXPECT_EQ(calls[1].program, engine);
+  }
+}
+
 TEST_F(OrvaneTest, NoDllBesideOrvaneIsLoaded) {
   // What a DLL that orvane.exe imports imports in turn is looked for
   // beside orvane.exe first, before main() can say where to look: under
