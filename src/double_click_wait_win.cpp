@@ -1,4 +1,4 @@
-#include "double_click_wait.h"
+#include "start_up.h"
 
 #include <windows.h>
 
@@ -7,6 +7,7 @@
 #include "console.h"
 #include "handle_win.h"
 #include "messages.h"
+#include "system_library_win.h"
 
 namespace {
 
@@ -58,10 +59,24 @@ bool started_by_explorer() {
 
 }  // namespace
 
+bool a_person_looks(const ConsoleSeen& seen) {
+  return seen.processes == 1 && seen.visible_window && seen.standard_handles &&
+         seen.explorer_parent;
+}
+
 bool double_clicked() {
+  ConsoleSeen seen;
   DWORD processes[2];
-  return GetConsoleProcessList(processes, 2) == 1 && is_console(STD_INPUT_HANDLE) &&
-         is_console(STD_OUTPUT_HANDLE) && started_by_explorer();
+  seen.processes = GetConsoleProcessList(processes, 2);
+  const HWND window = GetConsoleWindow();
+  seen.visible_window =
+      window != nullptr &&
+      system_function_as<decltype(&IsWindowVisible)>(L"user32.dll", "IsWindowVisible")(window);
+  seen.standard_handles =
+      is_console(STD_INPUT_HANDLE) && is_console(STD_OUTPUT_HANDLE) && is_console(STD_ERROR_HANDLE);
+  // A look at every process: only when the rest holds.
+  seen.explorer_parent = seen.visible_window && seen.standard_handles && started_by_explorer();
+  return a_person_looks(seen);
 }
 
 void wait_for_enter() {

@@ -1,5 +1,9 @@
 #include "start_up.h"
 
-// Nothing to set up: a POSIX program loads no library by a bare name from
-// the working folder.
+// A POSIX program loads no library by a bare name from the working folder,
+// and a terminal outlives the programs it runs.
 void prepare_process() {}
+
+bool double_clicked() { return false; }
+
+void wait_for_enter() {}
