@@ -7,7 +7,7 @@
 #include "console.h"
 #include "handle_win.h"
 #include "messages.h"
-#include "system_library_win.h"
+#include "wide_text_win.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include "error.h"
 #include "messages.h"
-#include "system_library_win.h"
 #include "wide_text_win.h"
 
 FolderOpener find_folder_opener() { return FolderOpener{}; }

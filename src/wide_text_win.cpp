@@ -1,5 +1,8 @@
 #include "wide_text_win.h"
 
+#include "error.h"
+#include "messages.h"
+
 std::wstring widen(const std::string& utf8) {
   if (utf8.empty())
     return {};
@@ -62,4 +65,13 @@ std::string system_message(DWORD error, const std::string& path) {
   if (message.empty())
     return "error " + std::to_string(error);
   return narrow(message);
+}
+
+FARPROC system_function(const wchar_t* dll, const char* name) {
+  const HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const FARPROC function = module != nullptr ? GetProcAddress(module, name) : nullptr;
+  if (function == nullptr)
+    throw RunError(message(Message::kCannotLoad, {name, narrow(dll)}),
+                   system_message(GetLastError()));
+  return function;
 }

@@ -1,5 +1,6 @@
-// Windows text at the system's edge: UTF-16 for the wide API calls, paths
-// in their full form, and the system's own words for an error code.
+// Windows at the system's edge: UTF-16 for the wide API calls, paths in
+// their full form, the system's own words for an error code, and functions
+// of its DLLs.
 #ifndef ORVANE_WIDE_TEXT_WIN_H_
 #define ORVANE_WIDE_TEXT_WIN_H_
 
@@ -19,5 +20,17 @@ std::wstring full_path_name(const std::wstring& path);
 /// Its inserts ("%1", as in "%1 is not a valid Win32 application") are
 /// filled with `path` when one is given, and left as they are otherwise.
 std::string system_message(DWORD error, const std::string& path = "");
+
+/// The function `name` of the system DLL `dll` ("shell32.dll"), loaded
+/// from the system folder only, and kept loaded, so that the program
+/// imports only kernel32 and the C runtime: a DLL that a static import
+/// pulls in is looked for beside the program first, before main() can say
+/// where to look. Throws RunError if either cannot be found there.
+FARPROC system_function(const wchar_t* dll, const char* name);
+
+template <typename F>
+F system_function_as(const wchar_t* dll, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(system_function(dll, name)));
+}
 
 #endif  // ORVANE_WIDE_TEXT_WIN_H_
