@@ -130,37 +130,34 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
                                                   sizeof limits))
       fail(GetLastError());
 
-    STARTUPINFOEXW startup = {};
-    startup.StartupInfo.cb = sizeof startup;
-    const StandardHandlesForChild standard;
-    if (standard.error() != 0)
-      fail(standard.error());
-    startup.StartupInfo.hStdInput = standard.input();
-    startup.StartupInfo.hStdOutput = standard.output();
-    startup.StartupInfo.hStdError = standard.error_output();
+    // A captured answer comes through a pipe; nothing else is given then.
     OwnedHandle null_device;
     OwnedHandle output_end;
+    HANDLE given[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                      GetStdHandle(STD_ERROR_HANDLE)};
     if (setup.capture_output) {
-      SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
       HANDLE read_end;
       HANDLE write_end;
       null_device.reset(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                    OPEN_EXISTING, 0, nullptr));
-      if (!null_device || !CreatePipe(&read_end, &write_end, &inheritable, kCapturePipeBytes))
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+      if (!null_device || !CreatePipe(&read_end, &write_end, nullptr, kCapturePipeBytes))
         fail(GetLastError());
       handle_->output.reset(read_end);
       output_end.reset(write_end);
-      SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-      startup.StartupInfo.hStdInput = null_device.get();
-      startup.StartupInfo.hStdOutput = output_end.get();
-      startup.StartupInfo.hStdError = null_device.get();
+      given[0] = given[2] = null_device.get();
+      given[1] = output_end.get();
     }
-    const InheritedHandles inherited(startup.StartupInfo);
-    if (inherited.error() != 0)
-      fail(inherited.error());
+    const ChildHandles handles(given[0], given[1], given[2]);
+    if (handles.error() != 0)
+      fail(handles.error());
+    STARTUPINFOEXW startup = {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.hStdInput = handles.standard()[0];
+    startup.StartupInfo.hStdOutput = handles.standard()[1];
+    startup.StartupInfo.hStdError = handles.standard()[2];
     // Standard handles are named only when there is one, and then inherited.
-    startup.lpAttributeList = inherited.list();
+    startup.lpAttributeList = handles.list();
     const bool inherit = startup.lpAttributeList != nullptr;
     if (inherit)
       startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;

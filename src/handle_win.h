@@ -50,43 +50,29 @@ inline constexpr size_t kConsolePiece = 8192;
 /// kConsolePiece, one fewer where that would part a surrogate pair.
 size_t console_piece(std::wstring_view text);
 
-/// Inheritable copies of this program's standard handles, made for one
-/// child's start and closed with this object: this program's own stay
-/// non-inheritable, so that nothing else it starts (the shell, showing the
-/// folder) gets them and holds a caller's pipe open.
-class StandardHandlesForChild {
+/// Inheritable copies of a child's standard handles, made for its start
+/// and closed with this object, and the attribute list that names them as
+/// the only handles it inherits. This program's own stay non-inheritable,
+/// so that nothing else it starts (the shell, showing the folder) holds a
+/// caller's pipe open.
+class ChildHandles {
  public:
-  StandardHandlesForChild();
+  ChildHandles(HANDLE input, HANDLE output, HANDLE error_output);
+  ~ChildHandles();
+  ChildHandles(const ChildHandles&) = delete;
+  ChildHandles& operator=(const ChildHandles&) = delete;
 
-  HANDLE input() const { return handles_[0]; }
-  HANDLE output() const { return handles_[1]; }
-  HANDLE error_output() const { return handles_[2]; }
-  /// 0, or the error that kept a copy from being made.
-  DWORD error() const { return error_; }
-
- private:
-  HANDLE handles_[3] = {};
-  OwnedHandle copies_[3];
-  DWORD error_ = 0;
-};
-
-/// The attribute list that names the only handles a child inherits: the
-/// standard handles of `startup`, each once. Other inheritable handles of
-/// this program, such as those it inherited itself, stay here.
-class InheritedHandles {
- public:
-  explicit InheritedHandles(const STARTUPINFOW& startup);
-  ~InheritedHandles();
-  InheritedHandles(const InheritedHandles&) = delete;
-  InheritedHandles& operator=(const InheritedHandles&) = delete;
-
+  /// Input, output and error, as STARTUPINFO takes them.
+  const HANDLE* standard() const { return standard_; }
   /// The attribute list, or nullptr when there is nothing to inherit.
   LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
-  /// 0, or the error that kept the list from being made.
+  /// 0, or the error that kept a copy or the list from being made.
   DWORD error() const { return error_; }
 
  private:
-  std::vector<HANDLE> handles_;  // named by the list, so they outlive it
+  HANDLE standard_[3] = {};
+  OwnedHandle copies_[3];
+  std::vector<HANDLE> inherited_;  // named by the list, so they outlive it
   std::vector<char> buffer_;
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
   DWORD error_ = 0;
