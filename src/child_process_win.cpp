@@ -91,17 +91,6 @@ void end_child(ChildProcess::Handle* handle, UINT status) {
     handle->running = false;
 }
 
-// Ends the child, leaves first: the others get kCleanUpMs to end by
-// themselves.
-void end_after_clean_up(ChildProcess::Handle* handle, UINT status) {
-  end_leaves(handle->job.get(), &handle->parents, status);
-  constexpr DWORD kLookMs = 20;
-  for (DWORD waited = 0; waited < kCleanUpMs && !processes_in(handle->job.get()).empty();
-       waited += kLookMs)
-    Sleep(kLookMs);
-  end_child(handle, status);
-}
-
 void release(ChildProcess::Handle* handle) {
   watch_engine(nullptr);
   if (handle->running)
@@ -202,8 +191,11 @@ ChildExit ChildProcess::wait(int deadline_ms) {
     wait_for_end_or_stop(process, kGraceMs, 2);
   }
   DWORD status = 1;
-  if (handle_->running && WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
-    end_after_clean_up(handle_, stopped ? STATUS_CONTROL_C_EXIT : 1);
+  if (handle_->running && WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
+    const UINT ending = stopped ? STATUS_CONTROL_C_EXIT : 1;
+    end_leaves_first(handle_->job.get(), &handle_->parents, kCleanUpMs, ending);
+    end_child(handle_, ending);
+  }
   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
     handle_->running = false;
     GetExitCodeProcess(process, &status);

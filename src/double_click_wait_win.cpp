@@ -4,6 +4,9 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "console.h"
 #include "handle_win.h"
 #include "messages.h"
@@ -24,30 +27,22 @@ ULONGLONG creation_time(HANDLE process) {
 }
 
 // True if the process that started this one is explorer.exe and still
-// runs. The id alone could name a later process: one that ended gives its
-// id back, so the process found must have started before this one.
+// runs: started before this one, as an id that was given back could name a
+// later process.
 bool started_by_explorer() {
   const OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot)
-    return false;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
   DWORD parent = 0;
-  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more && parent == 0;
+  std::vector<DWORD> explorers;
+  for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
        more = Process32NextW(snapshot.get(), &entry)) {
     if (entry.th32ProcessID == GetCurrentProcessId())
       parent = entry.th32ParentProcessID;
+    if (CompareStringOrdinal(entry.szExeFile, -1, L"explorer.exe", -1, TRUE) == CSTR_EQUAL)
+      explorers.push_back(entry.th32ProcessID);
   }
-  bool named_explorer = false;
-  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more && parent != 0;
-       more = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ProcessID == parent) {
-      named_explorer =
-          CompareStringOrdinal(entry.szExeFile, -1, L"explorer.exe", -1, TRUE) == CSTR_EQUAL;
-      break;
-    }
-  }
-  if (!named_explorer)
+  if (parent == 0 || std::count(explorers.begin(), explorers.end(), parent) == 0)
     return false;
   const OwnedHandle process(
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, parent));

@@ -113,9 +113,7 @@ void change_directory(const std::string& path) {
 }
 
 std::optional<PathTooLong> too_long_for_working_folder(const std::string& folder) {
-  // A process's working folder ends in a backslash and a NUL within
-  // MAX_PATH: CreateProcessW fails on a longer one, or under Wine starts the
-  // program elsewhere.
+  // A working folder ends in a backslash and a NUL within MAX_PATH.
   constexpr size_t kMost = MAX_PATH - 2;
   std::wstring full = full_path_name(widen(folder));
   if (full.empty())
@@ -167,8 +165,7 @@ std::optional<std::string> environment_variable(const std::string& name) {
 }
 
 std::optional<std::string> home_folder() {
-  // USERPROFILE counts once it is set, even empty; else HOMEDRIVE (or
-  // nothing) followed by HOMEPATH.
+  // USERPROFILE counts once set, even empty.
   if (auto profile = environment_variable("USERPROFILE"))
     return profile;
   if (auto home_path = environment_variable("HOMEPATH"))
@@ -205,9 +202,8 @@ bool read_at(HANDLE file, DWORD offset, void* data, DWORD size) {
   return ReadFile(file, data, size, &got, &at) && got == size;
 }
 
-// x64, as orvane.exe itself, and x86, which every x64 and ARM64 Windows
-// runs (WOW64); on ARM64 Windows, ARM64 too. IsWow64Process2 came with
-// Windows 10.
+// x64 and x86, which every x64 and ARM64 Windows runs; ARM64 on ARM64
+// Windows. IsWow64Process2 came with Windows 10.
 bool runs_on_this_machine(WORD machine) {
   if (machine == IMAGE_FILE_MACHINE_AMD64 || machine == IMAGE_FILE_MACHINE_I386)
     return true;
@@ -220,10 +216,8 @@ bool runs_on_this_machine(WORD machine) {
          native == machine;
 }
 
-// True if the file is a program that this Windows can start as the engine:
-// a DOS header ("MZ") whose e_lfanew, at 0x3C, points to "PE\0\0" and a
-// file header for an executable image (not a DLL) for this machine, with a
-// console or GUI subsystem (not a driver's, nor an EFI program's).
+// "MZ", e_lfanew (at 0x3C) pointing to "PE\0\0", an executable image (not a
+// DLL) for this machine, with a console or GUI subsystem.
 bool is_program_for_this_machine(HANDLE file) {
   char dos[2];
   uint32_t pe_offset = 0;
@@ -253,18 +247,14 @@ bool is_program_for_this_machine(HANDLE file) {
 }  // namespace
 
 std::optional<std::string> executable_at(const std::string& path) {
-  // Only a real .exe: a .bat or .cmd would run through cmd.exe, which reads
-  // its arguments its own way. The full path settles what the name means,
-  // trailing dots and spaces dropped.
+  // Never a .bat or .cmd, which cmd.exe would run, reading arguments its own
+  // way; the full path drops trailing dots and spaces.
   const std::wstring full = full_path_name(widen(path));
   if (full.size() < 4 || CompareStringOrdinal(full.c_str() + full.size() - 4, 4, L".exe", 4,
                                               TRUE) != CSTR_EQUAL)
     return std::nullopt;
-  // Only a file that this Windows can start: a regular file that is a
-  // program for this machine. An empty file, a script given a program's
-  // name, a DOS-era file, a DLL or a program for another machine would stop
-  // the batch at its first start where a good one further on the search
-  // would serve.
+  // A file that is no program for this machine is passed over, so that a
+  // good one further on the search serves.
   const OwnedHandle file(CreateFileW(full.c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

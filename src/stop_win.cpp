@@ -18,17 +18,15 @@ namespace {
 // Windows ends this program about five seconds after the event.
 constexpr DWORD kCloseWaitMs = 4500;
 
-// Windows runs the handler on a thread of its own, and sends each event to
-// every process on the console, the engine included. What the handler
-// shares with the engine's code is guarded by g_mutex.
+// The handler runs on a thread of its own; each event goes to every
+// process on the console, the engine included.
 std::mutex g_mutex;
 bool g_watching = false;
 std::atomic<int> g_stops{0};
 DWORD g_first_event = 0;
 HANDLE g_engine = nullptr;
 
-// Set once the first stop, and the second, are recorded, so that a wait
-// for the engine can wait for them too.
+// Set once the first stop, and the second, are recorded.
 HANDLE stop_event(int nth) {
   static const HANDLE events[] = {CreateEventW(nullptr, TRUE, FALSE, nullptr),
                                   CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -45,8 +43,8 @@ BOOL WINAPI handle_console_event(DWORD event) {
   HANDLE engine = nullptr;  // to wait for, when the console closes
   {
     const std::lock_guard<std::mutex> lock(g_mutex);
-    // Once a stop has been recorded the run is ending in order: a later
-    // event must not end it before it has said so.
+    // Once a stop came, the run is ending in order: a later event must not
+    // end it before it has said so.
     if (!g_watching && g_stops == 0)
       return FALSE;
     if (g_stops++ == 0) {
@@ -60,8 +58,7 @@ BOOL WINAPI handle_console_event(DWORD event) {
                       FALSE, 0);
   }
   if (engine != nullptr) {
-    // The system ends this program once the handler returns, and the job
-    // with it: the engine, told by the same event, gets its time first.
+    // The system ends this program, and the job, once this returns.
     WaitForSingleObject(engine, kCloseWaitMs);
     CloseHandle(engine);
   }
@@ -70,9 +67,8 @@ BOOL WINAPI handle_console_event(DWORD event) {
 
 void install_console_handler() {
   stop_event(1);  // made before the handler can need them
-  // A parent that started this program in a new process group (or with
-  // "start /b") left Ctrl+C ignored, and the engine would inherit that:
-  // Ctrl+C is heard again, by this program and by what it starts.
+  // A parent may have left Ctrl+C ignored (a new process group, "start
+  // /b"), and the engine would inherit that.
   SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(handle_console_event, TRUE);
 }
@@ -97,6 +93,8 @@ bool wait_for_end_or_stop(HANDLE process, DWORD milliseconds, int nth) {
   return WaitForSingleObject(stop_event(nth), 0) == WAIT_OBJECT_0;
 }
 
+namespace {
+
 std::vector<DWORD> processes_in(HANDLE job) {
   constexpr DWORD kMost = 256;
   std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMost * sizeof(ULONG_PTR));
@@ -111,6 +109,8 @@ std::vector<DWORD> processes_in(HANDLE job) {
   return ids;
 }
 
+}  // namespace
+
 void note_parents(HANDLE job, std::vector<DWORD>* parents) {
   const std::vector<DWORD> members = processes_in(job);
   const OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -123,12 +123,15 @@ void note_parents(HANDLE job, std::vector<DWORD>* parents) {
   }
 }
 
-void end_leaves(HANDLE job, std::vector<DWORD>* parents, UINT status) {
+void end_leaves_first(HANDLE job, std::vector<DWORD>* parents, DWORD clean_up_ms, UINT status) {
   note_parents(job, parents);
   for (const DWORD id : processes_in(job)) {
     if (std::count(parents->begin(), parents->end(), id) == 0)
       end_if_in(job, id, status);
   }
+  constexpr DWORD kLookMs = 20;
+  for (DWORD waited = 0; waited < clean_up_ms && !processes_in(job).empty(); waited += kLookMs)
+    Sleep(kLookMs);
 }
 
 void end_if_in(HANDLE job, DWORD id, UINT status) {

@@ -38,15 +38,13 @@ std::wstring full_path_name(const std::wstring& path) {
 }
 
 std::string system_message(DWORD error, const std::string& path) {
-  // A message may name up to 99 inserts: each one is the path, so that
-  // none reads past the array.
+  // Up to 99 inserts, each the path.
   const std::wstring wide_path = widen(path);
   DWORD_PTR inserts[99];
   for (DWORD_PTR& insert : inserts)
     insert = reinterpret_cast<DWORD_PTR>(wide_path.c_str());
   const DWORD how = path.empty() ? FORMAT_MESSAGE_IGNORE_INSERTS : FORMAT_MESSAGE_ARGUMENT_ARRAY;
-  // In the user's display language, as orvane's own texts are; where the
-  // system holds no text in it, in the language the system picks (0).
+  // In the user's display language, else the one the system picks.
   wchar_t* buffer = nullptr;
   DWORD length = 0;
   for (const DWORD language : {static_cast<DWORD>(GetUserDefaultUILanguage()), DWORD{0}}) {
