@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,10 +20,7 @@ namespace {
 
 std::wstring with_backslashes(const std::string& path) {
   std::wstring wide = widen(path);
-  for (wchar_t& c : wide) {
-    if (c == L'/')
-      c = L'\\';
-  }
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
   return wide;
 }
 
@@ -53,11 +51,8 @@ std::string read_file(const std::string& path, size_t max_size, size_t room_perc
   char buffer[64 * 1024];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-      if (GetLastError() == ERROR_BROKEN_PIPE)
-        return content;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
       fail(what);
-    }
     if (got == 0)
       return content;
     if (got > max_size - content.size())
@@ -176,18 +171,11 @@ std::optional<std::string> home_folder() {
 std::string program_search_path() { return environment_variable("PATH").value_or(""); }
 
 std::optional<std::string> executable_directory() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0)
-      return std::nullopt;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  std::wstring buffer(32768, L'\0');  // the longest path there is
+  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), 32768);
+  if (length == 0 || length >= buffer.size())
+    return std::nullopt;
+  buffer.resize(length);
   const std::string path = narrow(buffer);
   return path.substr(0, path.find_last_of("\\/"));
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-bool is_high_surrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
 bool is_handle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 }  // namespace
@@ -46,7 +44,8 @@ DWORD write_all(HANDLE handle, std::string_view bytes) {
 size_t console_piece(std::wstring_view text) {
   if (text.size() <= kConsolePiece)
     return text.size();
-  return is_high_surrogate(text[kConsolePiece - 1]) ? kConsolePiece - 1 : kConsolePiece;
+  const wchar_t last = text[kConsolePiece - 1];
+  return last >= 0xD800 && last <= 0xDBFF ? kConsolePiece - 1 : kConsolePiece;  // a high surrogate
 }
 
 DWORD write_console(HANDLE console, std::wstring_view text) {

@@ -25,16 +25,10 @@ std::string narrow(const std::wstring& utf16) {
 }
 
 std::wstring full_path_name(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length < full.size()) {
-      full.resize(length);  // 0 when it fails
-      return full;
-    }
-    full.resize(length);  // the size it needs, its NUL included
-  }
+  std::wstring full(32768, L'\0');  // the longest path there is
+  const DWORD length = GetFullPathNameW(path.c_str(), 32768, full.data(), nullptr);
+  full.resize(length < full.size() ? length : 0);
+  return full;
 }
 
 std::string system_message(DWORD error, const std::string& path) {
