@@ -54,24 +54,22 @@ bool started_by_explorer() {
 
 }  // namespace
 
-bool a_person_looks(const ConsoleSeen& seen) {
-  return seen.processes == 1 && seen.visible_window && seen.standard_handles &&
-         seen.explorer_parent;
+bool a_person_looks(unsigned processes, bool window_shown, bool standard_handles,
+                    bool explorer_parent) {
+  return processes == 1 && window_shown && standard_handles && explorer_parent;
 }
 
 bool double_clicked() {
-  ConsoleSeen seen;
   DWORD processes[2];
-  seen.processes = GetConsoleProcessList(processes, 2);
   const HWND window = GetConsoleWindow();
-  seen.visible_window =
+  const bool shown =
       window != nullptr &&
       system_function_as<decltype(&IsWindowVisible)>(L"user32.dll", "IsWindowVisible")(window);
-  seen.standard_handles =
+  const bool handles =
       is_console(STD_INPUT_HANDLE) && is_console(STD_OUTPUT_HANDLE) && is_console(STD_ERROR_HANDLE);
-  // A look at every process: only when the rest holds.
-  seen.explorer_parent = seen.visible_window && seen.standard_handles && started_by_explorer();
-  return a_person_looks(seen);
+  // A look at every process only when the rest holds.
+  return a_person_looks(GetConsoleProcessList(processes, 2), shown, handles,
+                        shown && handles && started_by_explorer());
 }
 
 void wait_for_enter() {

@@ -15,17 +15,12 @@ bool double_clicked();
 void wait_for_enter();
 
 #ifdef _WIN32
-/// What double_clicked() weighs.
-struct ConsoleSeen {
-  unsigned processes = 0;       // on this program's console
-  bool visible_window = false;  // the console has a window, and it is shown
-  bool standard_handles = false;  // input, output and error are all the console
-  bool explorer_parent = false;   // started by Explorer, which still runs
-};
-
-/// Whether a person looks at the console, alone on it, as after a
-/// double-click in Explorer.
-bool a_person_looks(const ConsoleSeen& seen);
+/// What double_clicked() decides from: whether a person looks at the
+/// console, alone on it (`processes` on it), as after a double-click in
+/// Explorer: its window shown, input, output and error all on it, and
+/// Explorer, still running, as the parent.
+bool a_person_looks(unsigned processes, bool window_shown, bool standard_handles,
+                    bool explorer_parent);
 #endif
 
 #endif  // ORVANE_START_UP_H_

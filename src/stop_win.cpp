@@ -96,17 +96,13 @@ bool wait_for_end_or_stop(HANDLE process, DWORD milliseconds, int nth) {
 namespace {
 
 std::vector<DWORD> processes_in(HANDLE job) {
-  constexpr DWORD kMost = 256;
-  std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMost * sizeof(ULONG_PTR));
-  auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
-  std::vector<DWORD> ids;
-  if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
-                                static_cast<DWORD>(buffer.size()), nullptr) ||
-      GetLastError() == ERROR_MORE_DATA) {
-    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
-      ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
-  }
-  return ids;
+  struct {
+    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+    ULONG_PTR more[255];
+  } ids = {};
+  QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr);
+  return std::vector<DWORD>(ids.list.ProcessIdList,
+                            ids.list.ProcessIdList + ids.list.NumberOfProcessIdsInList);
 }
 
 }  // namespace
@@ -118,7 +114,10 @@ void note_parents(HANDLE job, std::vector<DWORD>* parents) {
   entry.dwSize = sizeof entry;
   for (BOOL more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
        more = Process32NextW(snapshot.get(), &entry)) {
-    if (std::count(members.begin(), members.end(), entry.th32ProcessID) != 0)
+    // A program given a console of its own (CREATE_NO_WINDOW) starts its
+    // host, which ends with it: no child that it waits for.
+    if (std::count(members.begin(), members.end(), entry.th32ProcessID) != 0 &&
+        CompareStringOrdinal(entry.szExeFile, -1, L"conhost.exe", -1, TRUE) != CSTR_EQUAL)
       parents->push_back(entry.th32ParentProcessID);
   }
 }

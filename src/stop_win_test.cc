@@ -67,7 +67,11 @@ TEST_F(ConsoleHandlerTest, AStopEndsTheEngineThatMissedItOrWentOnAfterIt) {
       for (int i = 0; i < c.stops_while_running; ++i)
         EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
     }
+    const ULONGLONG before = GetTickCount64();
     EXPECT_EQ(child.wait(), ChildExit::kStopped);
+    // At once: a lone engine, even with the console host that a program
+    // without a console gives it, leaves nothing a clean-up is waited for.
+    EXPECT_LT(GetTickCount64() - before, 10000u);
     EXPECT_EQ(engine_calls().size(), c.starts);
     EXPECT_TRUE(engine_log_lines("woke").empty());
   }
