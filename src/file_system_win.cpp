@@ -111,8 +111,6 @@ std::optional<PathTooLong> too_long_for_working_folder(const std::string& folder
   // A working folder ends in a backslash and a NUL within MAX_PATH.
   constexpr size_t kMost = MAX_PATH - 2;
   std::wstring full = full_path_name(widen(folder));
-  if (full.empty())
-    full = widen(folder);
   while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
     full.pop_back();
   if (full.size() <= kMost)

@@ -12,9 +12,7 @@
 FolderOpener find_folder_opener() { return FolderOpener{}; }
 
 void open_folder(const std::string& path, const FolderOpener&) {
-  std::wstring full = full_path_name(widen(path));
-  if (full.empty())
-    full = widen(path);
+  const std::wstring full = full_path_name(widen(path));
   // Shell extensions may need COM in a single-threaded apartment.
   const auto co_initialize_ex =
       system_function_as<decltype(&CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");

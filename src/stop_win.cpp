@@ -23,7 +23,7 @@ constexpr DWORD kCloseWaitMs = 4500;
 std::mutex g_mutex;
 bool g_watching = false;
 std::atomic<int> g_stops{0};
-DWORD g_first_event = 0;
+std::atomic<DWORD> g_first_event{0};
 HANDLE g_engine = nullptr;
 
 // Set once the first stop, and the second, are recorded.
@@ -158,11 +158,7 @@ StopHandling::~StopHandling() {
 bool stop_requested() { return g_stops != 0; }
 
 StopError stop_error() {
-  DWORD event;
-  {
-    const std::lock_guard<std::mutex> lock(g_mutex);
-    event = g_first_event;
-  }
+  const DWORD event = g_first_event;
   const Message text = event == CTRL_C_EVENT       ? Message::kStoppedCtrlC
                        : event == CTRL_BREAK_EVENT ? Message::kStoppedCtrlBreak
                                                    : Message::kStoppedConsoleClosing;

@@ -27,7 +27,9 @@ std::string narrow(const std::wstring& utf16) {
 std::wstring full_path_name(const std::wstring& path) {
   std::wstring full(32768, L'\0');  // the longest path there is
   const DWORD length = GetFullPathNameW(path.c_str(), 32768, full.data(), nullptr);
-  full.resize(length < full.size() ? length : 0);
+  if (length == 0 || length >= full.size())
+    return path;
+  full.resize(length);
   return full;
 }
 
@@ -50,10 +52,7 @@ std::string system_message(DWORD error, const std::string& path) {
   }
   std::wstring message = length ? std::wstring(buffer, length) : std::wstring();
   LocalFree(buffer);
-  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
-                              message.back() == L' ' || message.back() == L'.' ||
-                              message.back() == L'\u3002'))  // the Japanese full stop
-    message.pop_back();
+  message.erase(message.find_last_not_of(L"\r\n .\u3002") + 1);  // \u3002: the Japanese full stop
   if (message.empty())
     return "error " + std::to_string(error);
   return narrow(message);

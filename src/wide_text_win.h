@@ -11,7 +11,7 @@
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& utf16);
 
-/// `path` as GetFullPathNameW gives it; empty if the system cannot tell.
+/// `path` as GetFullPathNameW gives it; as it is if the system cannot tell.
 std::wstring full_path_name(const std::wstring& path);
 
 /// The system's message for an error code, one line, its inserts ("%1 is
