@@ -10,6 +10,14 @@
 #include "stop_win.h"
 #include "wide_text_win.h"
 
+struct ChildProcess::Handle {
+  OwnedHandle output;  // the read end of its standard output, if captured
+  OwnedHandle job;     // holds the child, once it has been put there
+  OwnedHandle process;
+  std::vector<DWORD> parents;  // processes in the job seen to start others
+  bool running = false;
+};
+
 namespace {
 
 // CreateProcessW takes at most 32,767 UTF-16 units, the final NUL included.
@@ -56,33 +64,6 @@ std::wstring environment_block(const std::vector<std::string>& entries) {
 // A captured answer waits in the pipe until the child has ended.
 constexpr DWORD kCapturePipeBytes = 64 * 1024;
 
-}  // namespace
-
-bool within_system_limits(const std::vector<std::string>& argv) {
-  return widen(windows_command_line(argv)).size() < kMaxCommandLine;
-}
-
-std::vector<std::string> own_environment() {
-  std::vector<std::string> entries;
-  wchar_t* const block = GetEnvironmentStringsW();
-  for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0';
-       entry += wcslen(entry) + 1)
-    entries.push_back(narrow(entry));
-  if (block != nullptr)
-    FreeEnvironmentStringsW(block);
-  return entries;
-}
-
-struct ChildProcess::Handle {
-  OwnedHandle output;  // the read end of its standard output, if captured
-  OwnedHandle job;     // holds the child, once it has been put there
-  OwnedHandle process;
-  std::vector<DWORD> parents;  // processes in the job seen to start others
-  bool running = false;
-};
-
-namespace {
-
 // Ends the child and all in its job, and waits for its end, within a
 // deadline.
 void end_child(ChildProcess::Handle* handle, UINT status) {
@@ -99,6 +80,21 @@ void release(ChildProcess::Handle* handle) {
 }
 
 }  // namespace
+
+bool within_system_limits(const std::vector<std::string>& argv) {
+  return widen(windows_command_line(argv)).size() < kMaxCommandLine;
+}
+
+std::vector<std::string> own_environment() {
+  std::vector<std::string> entries;
+  wchar_t* const block = GetEnvironmentStringsW();
+  for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0';
+       entry += wcslen(entry) + 1)
+    entries.push_back(narrow(entry));
+  if (block != nullptr)
+    FreeEnvironmentStringsW(block);
+  return entries;
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup)
     : handle_(new Handle) {

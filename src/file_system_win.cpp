@@ -91,14 +91,13 @@ void create_directory(const std::string& path) {
   if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return;
-  const std::string what =
-      message(Message::kCannotCreateFolder, {with_visible_controls(narrow(wide))});
+  const std::string shown = with_visible_controls(narrow(wide));
+  const std::string what = message(Message::kCannotCreateFolder, {shown});
   if (error == ERROR_PATH_NOT_FOUND)
     throw NoParentFolder(what, message(Message::kNoParentFolder,
                                        {with_visible_controls(parent_folder(narrow(wide)))}));
   if (error == ERROR_ALREADY_EXISTS)
-    throw FileInTheWay(what,
-                       message(Message::kFileInTheWay, {with_visible_controls(narrow(wide))}));
+    throw FileInTheWay(what, message(Message::kFileInTheWay, {shown}));
   fail(what, error);
 }
 
@@ -146,11 +145,10 @@ std::optional<std::string> environment_variable(const std::string& name) {
   const std::wstring wide_name = widen(name);
   SetLastError(ERROR_SUCCESS);
   const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (length == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-      return std::nullopt;
+  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+    return std::nullopt;
+  if (length == 0)
     return std::string();
-  }
   std::wstring value(length, L'\0');
   const DWORD written = GetEnvironmentVariableW(wide_name.c_str(), value.data(), length);
   value.resize(written);

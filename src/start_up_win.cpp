@@ -94,10 +94,7 @@ void wait_for_enter() {
   wchar_t typed[256];
   DWORD got = 0;
   // Line input: the read returns once Enter is pressed.
-  while (ReadConsoleW(input, typed, 256, &got, nullptr) && got > 0) {
-    for (DWORD i = 0; i < got; ++i) {
-      if (typed[i] == L'\r' || typed[i] == L'\n')
-        return;
-    }
+  while (ReadConsoleW(input, typed, 256, &got, nullptr) && got > 0 &&
+         std::find_first_of(typed, typed + got, L"\r\n", L"\r\n" + 2) == typed + got) {
   }
 }

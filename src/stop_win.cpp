@@ -37,6 +37,16 @@ bool closing(DWORD event) {
   return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
 }
 
+std::vector<DWORD> processes_in(HANDLE job) {
+  struct {
+    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+    ULONG_PTR more[255];
+  } ids = {};
+  QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr);
+  return std::vector<DWORD>(ids.list.ProcessIdList,
+                            ids.list.ProcessIdList + ids.list.NumberOfProcessIdsInList);
+}
+
 }  // namespace
 
 BOOL WINAPI handle_console_event(DWORD event) {
@@ -92,20 +102,6 @@ bool wait_for_end_or_stop(HANDLE process, DWORD milliseconds, int nth) {
   WaitForMultipleObjects(process != nullptr ? 2 : 1, either, FALSE, milliseconds);
   return WaitForSingleObject(stop_event(nth), 0) == WAIT_OBJECT_0;
 }
-
-namespace {
-
-std::vector<DWORD> processes_in(HANDLE job) {
-  struct {
-    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-    ULONG_PTR more[255];
-  } ids = {};
-  QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr);
-  return std::vector<DWORD>(ids.list.ProcessIdList,
-                            ids.list.ProcessIdList + ids.list.NumberOfProcessIdsInList);
-}
-
-}  // namespace
 
 void note_parents(HANDLE job, std::vector<DWORD>* parents) {
   const std::vector<DWORD> members = processes_in(job);
