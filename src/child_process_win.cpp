@@ -10,43 +10,37 @@
 #include "stop_win.h"
 #include "wide_text_win.h"
 
+struct ChildProcess::Handle {
+  OwnedHandle output;  // the read end of its standard output, if captured
+  OwnedHandle job;     // holds the child, once it has been put there
+  OwnedHandle process;
+  std::vector<DWORD> parents;  // processes in the job seen to start others
+  bool running = false;
+};
+
 namespace {
 
 // CreateProcessW takes at most 32,767 UTF-16 units, the final NUL included.
 constexpr size_t kMaxCommandLine = 32767;
 
-// How long an engine that ended with a failing status waits for a stop on
-// its way. A console event reaches the engine and this program at once, and
-// yt-dlp ends on Ctrl+C with status 1 (a program without a handler of its
-// own with STATUS_CONTROL_C_EXIT), often before this program's handler has
-// run. An engine that ended with 0 finished its download: a stop that
-// follows is acted on before the next entry.
+// How long an engine that failed waits for a stop on its way: yt-dlp ends
+// on Ctrl+C with status 1, often before this program's handler has run.
 constexpr DWORD kStopOnItsWayMs = 200;
 
-// How long the engine's first process gets to end by itself once all it
-// started have been ended (end_child_after_its_clean_up).
-constexpr DWORD kCleanUpMs = 1000;
+// How long the engine's processes that started others get to end by
+// themselves: yt-dlp.exe's first process (one-file PyInstaller) retries
+// deleting its %TEMP%\_MEIxxxxxx folder 15 times, a second apart.
+constexpr DWORD kCleanUpMs = 16000;
 
-// True if this program is attached to a console. Started by Task
-// Scheduler or from a window, it is not, and a console program it starts
-// would get a console window of its own.
+// Started by Task Scheduler or from a window, this program has no console,
+// and a console program it starts would get a window of its own.
 bool has_console() {
   DWORD process;
   return GetConsoleProcessList(&process, 1) != 0;
 }
 
-}  // namespace
-
-bool within_system_limits(const std::vector<std::string>& argv) {
-  return widen(windows_command_line(argv)).size() < kMaxCommandLine;
-}
-
-namespace {
-
-// An environment as CreateProcessW takes it: UTF-16 "NAME=value" entries,
-// each ended by a NUL, and one more NUL at the end, sorted by name as its
-// documentation asks: without regard to case, in Unicode order, whatever
-// the locale.
+// An environment as CreateProcessW takes it: NUL-ended UTF-16 entries and
+// one more NUL, sorted by name without regard to case, whatever the locale.
 std::wstring environment_block(const std::vector<std::string>& entries) {
   std::vector<std::wstring> wide;
   for (const std::string& entry : entries)
@@ -70,7 +64,26 @@ std::wstring environment_block(const std::vector<std::string>& entries) {
 // A captured answer waits in the pipe until the child has ended.
 constexpr DWORD kCapturePipeBytes = 64 * 1024;
 
+// Ends the child and all in its job, and waits for its end, within a
+// deadline.
+void end_child(ChildProcess::Handle* handle, UINT status) {
+  TerminateJobObject(handle->job.get(), status);
+  if (WaitForSingleObject(handle->process.get(), kGiveUpMs) == WAIT_OBJECT_0)
+    handle->running = false;
+}
+
+void release(ChildProcess::Handle* handle) {
+  watch_engine(nullptr);
+  if (handle->running)
+    end_child(handle, 1);
+  delete handle;
+}
+
 }  // namespace
+
+bool within_system_limits(const std::vector<std::string>& argv) {
+  return widen(windows_command_line(argv)).size() < kMaxCommandLine;
+}
 
 std::vector<std::string> own_environment() {
   std::vector<std::string> entries;
@@ -83,156 +96,77 @@ std::vector<std::string> own_environment() {
   return entries;
 }
 
-struct ChildProcess::Handle {
-  OwnedHandle output;  // the read end of its standard output, if captured
-  OwnedHandle job;     // holds the child, once it has been put there
-  OwnedHandle process;
-  bool running = false;
-};
-
-namespace {
-
-// Ends the child and all in its job, and waits for its end, within a
-// deadline.
-void end_child(ChildProcess::Handle* handle, UINT status) {
-  TerminateJobObject(handle->job.get(), status);
-  if (WaitForSingleObject(handle->process.get(), kGiveUpMs) == WAIT_OBJECT_0)
-    handle->running = false;
-}
-
-// The ids of the processes in `job` now.
-std::vector<DWORD> processes_in(HANDLE job) {
-  constexpr DWORD kMost = 256;
-  std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMost * sizeof(ULONG_PTR));
-  auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
-  std::vector<DWORD> ids;
-  if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
-                                static_cast<DWORD>(buffer.size()), nullptr) ||
-      GetLastError() == ERROR_MORE_DATA) {
-    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
-      ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
-  }
-  return ids;
-}
-
-// Ends the child once its time is up: first all it started, then, after
-// it has had up to kCleanUpMs to end by itself, the rest of its job.
-// yt-dlp.exe is a one-file PyInstaller build: its first process unpacks
-// Python into %TEMP%\_MEIxxxxxx, runs it as its child, ignores Ctrl+C, and
-// deletes that folder once the child has ended.
-void end_child_after_its_clean_up(ChildProcess::Handle* handle, UINT status) {
-  const DWORD first = GetProcessId(handle->process.get());
-  for (const DWORD id : processes_in(handle->job.get())) {
-    // An id that was given back since the list was made names a stranger.
-    // (Wine's IsProcessInJob wants more than the limited query right.)
-    const OwnedHandle other(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id));
-    BOOL in_job = FALSE;
-    if (id != first && other && IsProcessInJob(other.get(), handle->job.get(), &in_job) &&
-        in_job)
-      TerminateProcess(other.get(), status);
-  }
-  WaitForSingleObject(handle->process.get(), kCleanUpMs);
-  end_child(handle, status);
-}
-
-// Ends the child if it still runs, once the console handler no longer
-// sees it, and frees all.
-void release(ChildProcess::Handle* handle) {
-  watch_engine(nullptr, nullptr);
-  if (handle->running)
-    end_child(handle, 1);
-  delete handle;
-}
-
-// Starts `application` suspended in `job`, which ends it and all it starts
-// when its last handle closes, so that none outlives this program, however
-// it ends. Windows 8 and later put a process in a job even when this
-// program runs in one (a build tool's). Returns 0 or the error.
-DWORD start_in_job(ChildProcess::Handle* handle, const std::wstring& application,
-                   std::wstring* command_line, std::wstring* environment,
-                   STARTUPINFOEXW* startup, DWORD flags, OwnedHandle* thread) {
-  if (startup->lpAttributeList != nullptr)
-    flags |= EXTENDED_STARTUPINFO_PRESENT;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(application.c_str(), command_line->data(), nullptr, nullptr,
-                      startup->lpAttributeList != nullptr,
-                      flags | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment->data(),
-                      nullptr, &startup->StartupInfo, &process))
-    return GetLastError();
-  handle->process.reset(process.hProcess);
-  thread->reset(process.hThread);
-  if (!AssignProcessToJobObject(handle->job.get(), process.hProcess)) {
-    const DWORD error = GetLastError();
-    TerminateProcess(process.hProcess, 1);  // it never ran
-    return error;
-  }
-  handle->running = true;
-  return 0;
-}
-
-}  // namespace
-
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup)
     : handle_(new Handle) {
-  const std::string what = message(Message::kCannotStart, {argv[0]});
+  const auto fail = [&](DWORD error) {
+    throw RunError(message(Message::kCannotStart, {argv[0]}), system_message(error, argv[0]));
+  };
   try {
     std::wstring command_line = widen(windows_command_line(argv));
     std::wstring environment = environment_block(child_environment(own_environment()));
+    // The job ends the engine and all it starts when its last handle
+    // closes, however this program ends. Windows 8 and later put a process
+    // in a job even when this program runs in one (a build tool's).
     handle_->job.reset(CreateJobObjectW(nullptr, nullptr));
-    if (!handle_->job)
-      throw RunError(what, system_message(GetLastError(), argv[0]));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(handle_->job.get(), JobObjectExtendedLimitInformation, &limits,
-                                 sizeof limits))
-      throw RunError(what, system_message(GetLastError(), argv[0]));
+    if (!handle_->job || !SetInformationJobObject(handle_->job.get(),
+                                                  JobObjectExtendedLimitInformation, &limits,
+                                                  sizeof limits))
+      fail(GetLastError());
 
-    STARTUPINFOEXW startup = {};
-    startup.StartupInfo.cb = sizeof startup;
-    const StandardHandlesForChild standard;
-    if (standard.error() != 0)
-      throw RunError(what, system_message(standard.error(), argv[0]));
-    startup.StartupInfo.hStdInput = standard.input();
-    startup.StartupInfo.hStdOutput = standard.output();
-    startup.StartupInfo.hStdError = standard.error_output();
+    // A captured answer comes through a pipe; nothing else is given then.
     OwnedHandle null_device;
     OwnedHandle output_end;
+    HANDLE given[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                      GetStdHandle(STD_ERROR_HANDLE)};
     if (setup.capture_output) {
-      SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
       HANDLE read_end;
       HANDLE write_end;
       null_device.reset(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                    OPEN_EXISTING, 0, nullptr));
-      if (!null_device || !CreatePipe(&read_end, &write_end, &inheritable, kCapturePipeBytes))
-        throw RunError(what, system_message(GetLastError(), argv[0]));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+      if (!null_device || !CreatePipe(&read_end, &write_end, nullptr, kCapturePipeBytes))
+        fail(GetLastError());
       handle_->output.reset(read_end);
       output_end.reset(write_end);
-      SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-      startup.StartupInfo.hStdInput = null_device.get();
-      startup.StartupInfo.hStdOutput = output_end.get();
-      startup.StartupInfo.hStdError = null_device.get();
+      given[0] = given[2] = null_device.get();
+      given[1] = output_end.get();
     }
-    const InheritedHandles inherited(startup.StartupInfo);
-    if (inherited.error() != 0)
-      throw RunError(what, system_message(inherited.error(), argv[0]));
-    // The standard handles are named only when there is one, and then
-    // inherited, as the system requires.
-    startup.lpAttributeList = inherited.list();
-    if (startup.lpAttributeList != nullptr)
+    const ChildHandles handles(given[0], given[1], given[2]);
+    if (handles.error() != 0)
+      fail(handles.error());
+    STARTUPINFOEXW startup = {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.hStdInput = handles.standard()[0];
+    startup.StartupInfo.hStdOutput = handles.standard()[1];
+    startup.StartupInfo.hStdError = handles.standard()[2];
+    // Standard handles are named only when there is one, and then inherited.
+    startup.lpAttributeList = handles.list();
+    const bool inherit = startup.lpAttributeList != nullptr;
+    if (inherit)
       startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    // Without a console of this program's own, the engine gets one with no
-    // window, instead of a window that flashes up for each entry.
-    const DWORD console_flags = has_console() ? 0 : CREATE_NO_WINDOW;
-    OwnedHandle thread;
-    const DWORD error = start_in_job(handle_, widen(argv[0]), &command_line, &environment,
-                                     &startup, console_flags, &thread);
-    if (error != 0)
-      throw RunError(what, system_message(error, argv[0]));
-    watch_engine(handle_->job.get(), handle_->process.get());
+    // Without a console, the engine gets one with no window, instead of a
+    // window that flashes up for each entry.
+    const DWORD flags = (has_console() ? 0 : CREATE_NO_WINDOW) |
+                        (inherit ? EXTENDED_STARTUPINFO_PRESENT : 0) |
+                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
+    PROCESS_INFORMATION started = {};
+    if (!CreateProcessW(widen(argv[0]).c_str(), command_line.data(), nullptr, nullptr, inherit,
+                        flags, environment.data(), nullptr, &startup.StartupInfo, &started))
+      fail(GetLastError());
+    handle_->process.reset(started.hProcess);
+    const OwnedHandle thread(started.hThread);
+    if (!AssignProcessToJobObject(handle_->job.get(), started.hProcess)) {
+      const DWORD error = GetLastError();
+      TerminateProcess(started.hProcess, 1);  // it never ran
+      fail(error);
+    }
+    handle_->running = true;
+    watch_engine(handle_->process.get());
     // A stop that came meanwhile ends it here, before it runs.
     if (!let_engine_run(thread.get()))
-      throw RunError(what, system_message(GetLastError(), argv[0]));
+      fail(GetLastError());
   } catch (...) {
     release(handle_);
     throw;
@@ -247,20 +181,24 @@ ChildExit ChildProcess::wait(int deadline_ms) {
   const HANDLE process = handle_->process.get();
   const DWORD deadline = deadline_ms < 0 ? INFINITE : static_cast<DWORD>(deadline_ms);
   const bool stopped = wait_for_end_or_stop(process, deadline);
-  if (stopped && WaitForSingleObject(process, kGraceMs) != WAIT_OBJECT_0)
-    end_child_after_its_clean_up(handle_, STATUS_CONTROL_C_EXIT);
+  // The engine's time to end after a stop, which a second stop cuts short.
+  if (stopped) {
+    note_parents(handle_->job.get(), &handle_->parents);
+    wait_for_end_or_stop(process, kGraceMs, 2);
+  }
   DWORD status = 1;
-  if (handle_->running && WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
-    end_child_after_its_clean_up(handle_, 1);  // its deadline passed
+  if (handle_->running && WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
+    const UINT ending = stopped ? STATUS_CONTROL_C_EXIT : 1;
+    end_leaves_first(handle_->job.get(), &handle_->parents, kCleanUpMs, ending);
+    end_child(handle_, ending);
+  }
   if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
     handle_->running = false;
     GetExitCodeProcess(process, &status);
   }
-  // A failing status may come from an event that this program's handler
-  // has yet to record: the handler sets the event waited for here.
   if (!stopped && status != 0 && has_console())
-    wait_for_stop(kStopOnItsWayMs);
-  watch_engine(nullptr, nullptr);
+    wait_for_end_or_stop(nullptr, kStopOnItsWayMs);
+  watch_engine(nullptr);
   if (stop_requested())
     return ChildExit::kStopped;
   return status == 0 ? ChildExit::kSuccess : ChildExit::kFailure;

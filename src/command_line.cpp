@@ -12,22 +12,15 @@ std::string quote_windows_argument(std::string_view arg) {
       ++backslashes;
       continue;
     }
-    if (c == '"') {
-      // 2n+1 backslashes: n literal ones, then an escaped quote.
-      quoted.append(2 * backslashes + 1, '\\');
-    } else {
-      quoted.append(backslashes, '\\');
-    }
+    // Before a quote, 2n+1 backslashes: n literal ones, then an escaped quote.
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
     backslashes = 0;
     quoted.push_back(c);
   }
-  if (needs_quotes) {
-    // Backslashes before the closing quote must not escape it.
-    quoted.append(2 * backslashes, '\\');
+  // Backslashes before the closing quote must not escape it.
+  quoted.append(needs_quotes ? 2 * backslashes : backslashes, '\\');
+  if (needs_quotes)
     quoted.push_back('"');
-  } else {
-    quoted.append(backslashes, '\\');
-  }
   return quoted;
 }
 

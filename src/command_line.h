@@ -6,19 +6,15 @@
 #include <string_view>
 #include <vector>
 
-/// The arguments the program was started with, as UTF-8, element 0 being
-/// the program itself. On Windows they come from the UTF-16 command line,
-/// not from `argv`.
+/// The program's arguments as UTF-8, itself first; on Windows from the
+/// UTF-16 command line, not from `argv`.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
-/// `arg` written so that CommandLineToArgvW and the C runtime read it back
-/// unchanged: quoted if empty or holding a space or tab, with each run of
-/// backslashes before a quote (or before the closing quote) doubled and
-/// every quote escaped. `arg` must not hold NUL.
+/// `arg` as CommandLineToArgvW and the C runtime read it back unchanged
+/// (it must not hold NUL).
 std::string quote_windows_argument(std::string_view arg);
 
-/// `argv` as one Windows command line: each argument quoted so, one space
-/// between them.
+/// `argv` as one Windows command line, each argument quoted so.
 std::string windows_command_line(const std::vector<std::string>& argv);
 
 #endif  // ORVANE_COMMAND_LINE_H_

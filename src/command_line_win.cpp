@@ -4,7 +4,6 @@
 
 #include <shellapi.h>
 
-#include "system_library_win.h"
 #include "wide_text_win.h"
 
 std::vector<std::string> command_line_arguments(int, char**) {

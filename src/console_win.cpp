@@ -13,10 +13,7 @@
 
 namespace {
 
-// True if `code_page` holds every text orvane writes of its own, whatever
-// the list holds, as it is, never by best fit: the standard output texts
-// and every Japanese report of the message table. (The ASCII ones fit in
-// any.) A file or a pipe gets the ANSI code page only if it can.
+// True if `code_page` holds every Japanese text of orvane's own exactly.
 bool holds_own_texts(UINT code_page) {
   std::vector<std::string> texts(std::begin(kOutputTexts), std::end(kOutputTexts));
   for (const Message& each : every_message())
@@ -32,10 +29,9 @@ bool holds_own_texts(UINT code_page) {
   return true;
 }
 
-// The code page of a file or a pipe, chosen once: the ANSI code page, which
-// yt-dlp.exe, as any Python program, writes there too, so that a log holds
-// one encoding (cp932 on Japanese Windows); or UTF-8 where the ANSI code
-// page would lose orvane's own texts (such as 1252 on English Windows).
+// A file's or a pipe's code page: the ANSI one, which yt-dlp.exe writes
+// there too, so that a log holds one encoding; UTF-8 where the ANSI one
+// would lose orvane's own texts (1252).
 UINT redirected_code_page() {
   static const UINT code_page = [] {
     const UINT ansi = GetACP();
@@ -46,8 +42,7 @@ UINT redirected_code_page() {
   return code_page;
 }
 
-// `text` (UTF-8) in `code_page`; a character that is not in it becomes
-// what the system's best fit makes of it.
+// `text` in `code_page`, by the system's best fit.
 std::string in_code_page(const std::string& text, UINT code_page) {
   if (code_page == CP_UTF8 || text.empty())
     return text;
@@ -60,9 +55,8 @@ std::string in_code_page(const std::string& text, UINT code_page) {
   return bytes;
 }
 
-// A console gets UTF-16 through WriteConsoleW, whatever its code page (which
-// is left as it is); a file or a pipe gets bytes in redirected_code_page().
-// Returns 0 or the error that stopped the write.
+// A console gets UTF-16, whatever its code page; a file or a pipe bytes in
+// redirected_code_page(). Returns 0 or the error.
 DWORD write_line(DWORD which, const std::string& text) {
   const HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
@@ -88,11 +82,9 @@ ProgressTitle::ProgressTitle() {
   DWORD mode;
   if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
     return;
-  // A title is less than 64 KiB; a smaller buffer would cut a long one
-  // short (and Windows versions tell a cut title's length differently).
+  // A title is less than 64 KiB; a cut one's length is told differently.
   std::wstring title(32 * 1024, L'\0');
-  // An empty title is told as 0 too: only an error says there is none to
-  // put back, and then none is shown.
+  // An empty title is told as 0 too: only an error means none to put back.
   SetLastError(ERROR_SUCCESS);
   if (GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())) == 0 &&
       GetLastError() != ERROR_SUCCESS)

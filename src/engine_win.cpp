@@ -1,5 +1,8 @@
 #include "engine.h"
 
+#include "console.h"
+#include "messages.h"
+
 std::optional<std::string> find_engine() {
   if (std::optional<std::string> beside = find_beside_this_program(kEngineName))
     return beside;
@@ -9,9 +12,22 @@ std::optional<std::string> find_engine() {
 void EngineHelperDeleter::operator()(EngineHelper*) const {}
 
 // yt-dlp.exe on Windows is a bundled interpreter that runs no other code:
-// it always runs as a process.
+// it always runs as a process. A file that only looks like a program (a
+// truncated download, a header naming another machine) shows itself at
+// its first start: the one on PATH serves instead, if there is another.
 ChildExit Engine::serve(const std::vector<std::string>& args, const std::string&) {
-  form_ = Process{};
+  if (std::holds_alternative<Undecided>(form_)) {
+    form_ = Process{};
+    try {
+      return run_as_process(args);
+    } catch (const RunError& failure) {
+      const std::optional<std::string> next = find_on_path(kEngineName);
+      if (!next || *next == path_)
+        throw;
+      print_error(message(Message::kUsingNextEngine, {failure.what(), *next}));
+      path_ = *next;
+    }
+  }
   return run_as_process(args);
 }
 

@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,10 +20,7 @@ namespace {
 
 std::wstring with_backslashes(const std::string& path) {
   std::wstring wide = widen(path);
-  for (wchar_t& c : wide) {
-    if (c == L'/')
-      c = L'\\';
-  }
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
   return wide;
 }
 
@@ -53,11 +51,8 @@ std::string read_file(const std::string& path, size_t max_size, size_t room_perc
   char buffer[64 * 1024];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-      if (GetLastError() == ERROR_BROKEN_PIPE)
-        return content;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
       fail(what);
-    }
     if (got == 0)
       return content;
     if (got > max_size - content.size())
@@ -96,14 +91,13 @@ void create_directory(const std::string& path) {
   if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return;
-  const std::string what =
-      message(Message::kCannotCreateFolder, {with_visible_controls(narrow(wide))});
+  const std::string shown = with_visible_controls(narrow(wide));
+  const std::string what = message(Message::kCannotCreateFolder, {shown});
   if (error == ERROR_PATH_NOT_FOUND)
     throw NoParentFolder(what, message(Message::kNoParentFolder,
                                        {with_visible_controls(parent_folder(narrow(wide)))}));
   if (error == ERROR_ALREADY_EXISTS)
-    throw FileInTheWay(what,
-                       message(Message::kFileInTheWay, {with_visible_controls(narrow(wide))}));
+    throw FileInTheWay(what, message(Message::kFileInTheWay, {shown}));
   fail(what, error);
 }
 
@@ -113,13 +107,9 @@ void change_directory(const std::string& path) {
 }
 
 std::optional<PathTooLong> too_long_for_working_folder(const std::string& folder) {
-  // A process's working folder ends in a backslash and a NUL within
-  // MAX_PATH: CreateProcessW fails on a longer one, or under Wine starts the
-  // program elsewhere.
+  // A working folder ends in a backslash and a NUL within MAX_PATH.
   constexpr size_t kMost = MAX_PATH - 2;
   std::wstring full = full_path_name(widen(folder));
-  if (full.empty())
-    full = widen(folder);
   while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/'))
     full.pop_back();
   if (full.size() <= kMost)
@@ -155,11 +145,10 @@ std::optional<std::string> environment_variable(const std::string& name) {
   const std::wstring wide_name = widen(name);
   SetLastError(ERROR_SUCCESS);
   const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (length == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-      return std::nullopt;
+  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+    return std::nullopt;
+  if (length == 0)
     return std::string();
-  }
   std::wstring value(length, L'\0');
   const DWORD written = GetEnvironmentVariableW(wide_name.c_str(), value.data(), length);
   value.resize(written);
@@ -167,8 +156,7 @@ std::optional<std::string> environment_variable(const std::string& name) {
 }
 
 std::optional<std::string> home_folder() {
-  // USERPROFILE counts once it is set, even empty; else HOMEDRIVE (or
-  // nothing) followed by HOMEPATH.
+  // USERPROFILE counts once set, even empty.
   if (auto profile = environment_variable("USERPROFILE"))
     return profile;
   if (auto home_path = environment_variable("HOMEPATH"))
@@ -179,18 +167,11 @@ std::optional<std::string> home_folder() {
 std::string program_search_path() { return environment_variable("PATH").value_or(""); }
 
 std::optional<std::string> executable_directory() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0)
-      return std::nullopt;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  std::wstring buffer(32768, L'\0');  // the longest path there is
+  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), 32768);
+  if (length == 0 || length >= buffer.size())
+    return std::nullopt;
+  buffer.resize(length);
   const std::string path = narrow(buffer);
   return path.substr(0, path.find_last_of("\\/"));
 }
@@ -205,9 +186,8 @@ bool read_at(HANDLE file, DWORD offset, void* data, DWORD size) {
   return ReadFile(file, data, size, &got, &at) && got == size;
 }
 
-// x64, as orvane.exe itself, and x86, which every x64 and ARM64 Windows
-// runs (WOW64); on ARM64 Windows, ARM64 too. IsWow64Process2 came with
-// Windows 10.
+// x64 and x86, which every x64 and ARM64 Windows runs; ARM64 on ARM64
+// Windows. IsWow64Process2 came with Windows 10.
 bool runs_on_this_machine(WORD machine) {
   if (machine == IMAGE_FILE_MACHINE_AMD64 || machine == IMAGE_FILE_MACHINE_I386)
     return true;
@@ -220,10 +200,8 @@ bool runs_on_this_machine(WORD machine) {
          native == machine;
 }
 
-// True if the file is a program that this Windows can start as the engine:
-// a DOS header ("MZ") whose e_lfanew, at 0x3C, points to "PE\0\0" and a
-// file header for an executable image (not a DLL) for this machine, with a
-// console or GUI subsystem (not a driver's, nor an EFI program's).
+// "MZ", e_lfanew (at 0x3C) pointing to "PE\0\0", an executable image (not a
+// DLL) for this machine, with a console or GUI subsystem.
 bool is_program_for_this_machine(HANDLE file) {
   char dos[2];
   uint32_t pe_offset = 0;
@@ -253,18 +231,14 @@ bool is_program_for_this_machine(HANDLE file) {
 }  // namespace
 
 std::optional<std::string> executable_at(const std::string& path) {
-  // Only a real .exe: a .bat or .cmd would run through cmd.exe, which reads
-  // its arguments its own way. The full path settles what the name means,
-  // trailing dots and spaces dropped.
+  // Never a .bat or .cmd, which cmd.exe would run, reading arguments its own
+  // way; the full path drops trailing dots and spaces.
   const std::wstring full = full_path_name(widen(path));
   if (full.size() < 4 || CompareStringOrdinal(full.c_str() + full.size() - 4, 4, L".exe", 4,
                                               TRUE) != CSTR_EQUAL)
     return std::nullopt;
-  // Only a file that this Windows can start: a regular file that is a
-  // program for this machine. An empty file, a script given a program's
-  // name, a DOS-era file, a DLL or a program for another machine would stop
-  // the batch at its first start where a good one further on the search
-  // would serve.
+  // A file that is no program for this machine is passed over, so that a
+  // good one further on the search serves.
   const OwnedHandle file(CreateFileW(full.c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

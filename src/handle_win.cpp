@@ -7,8 +7,6 @@
 
 namespace {
 
-bool is_high_surrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
 bool is_handle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 }  // namespace
@@ -46,7 +44,8 @@ DWORD write_all(HANDLE handle, std::string_view bytes) {
 size_t console_piece(std::wstring_view text) {
   if (text.size() <= kConsolePiece)
     return text.size();
-  return is_high_surrogate(text[kConsolePiece - 1]) ? kConsolePiece - 1 : kConsolePiece;
+  const wchar_t last = text[kConsolePiece - 1];
+  return last >= 0xD800 && last <= 0xDBFF ? kConsolePiece - 1 : kConsolePiece;  // a high surrogate
 }
 
 DWORD write_console(HANDLE console, std::wstring_view text) {
@@ -61,30 +60,22 @@ DWORD write_console(HANDLE console, std::wstring_view text) {
   return 0;
 }
 
-StandardHandlesForChild::StandardHandlesForChild() {
-  const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+ChildHandles::ChildHandles(HANDLE input, HANDLE output, HANDLE error_output)
+    : standard_{input, output, error_output} {
   for (int i = 0; i < 3; ++i) {
-    const HANDLE handle = GetStdHandle(which[i]);
-    handles_[i] = handle;
-    if (!is_handle(handle))
-      continue;
     HANDLE copy = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+    if (!is_handle(standard_[i]))
+      continue;
+    if (!DuplicateHandle(GetCurrentProcess(), standard_[i], GetCurrentProcess(), &copy, 0, TRUE,
                          DUPLICATE_SAME_ACCESS)) {
       error_ = GetLastError();
       return;
     }
-    handles_[i] = copy;
+    standard_[i] = copy;
     copies_[i].reset(copy);
+    inherited_.push_back(copy);
   }
-}
-
-InheritedHandles::InheritedHandles(const STARTUPINFOW& startup) {
-  for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-    if (is_handle(handle) && std::find(handles_.begin(), handles_.end(), handle) == handles_.end())
-      handles_.push_back(handle);
-  }
-  if (handles_.empty())
+  if (inherited_.empty())
     return;
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -95,12 +86,12 @@ InheritedHandles::InheritedHandles(const STARTUPINFOW& startup) {
     return;
   }
   list_ = list;
-  if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                 handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+  if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited_.data(),
+                                 inherited_.size() * sizeof(HANDLE), nullptr, nullptr))
     error_ = GetLastError();
 }
 
-InheritedHandles::~InheritedHandles() {
+ChildHandles::~ChildHandles() {
   if (list_ != nullptr)
     DeleteProcThreadAttributeList(list_);
 }

@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-/// Owns a handle and closes it when it goes out of scope. Holds nothing
-/// when empty; both nullptr and INVALID_HANDLE_VALUE count as empty.
+/// Owns a handle; nullptr and INVALID_HANDLE_VALUE both count as none.
 class OwnedHandle {
  public:
   explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
@@ -20,73 +19,54 @@ class OwnedHandle {
 
   HANDLE get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  /// Closes the one held, if any, and holds `handle` instead.
   void reset(HANDLE handle = nullptr);
 
  private:
   HANDLE handle_;
 };
 
-/// Writes all of `bytes` to `handle`, going on after short writes; a
-/// non-blocking pipe that is full is waited on, so that nothing is
-/// dropped, but a write that has made no progress for kWriteStallMs fails
-/// (ERROR_WRITE_FAULT). Returns 0, or the error of the failure.
+/// Writes all of `bytes`, waiting on a full non-blocking pipe, but failing
+/// (ERROR_WRITE_FAULT) after kWriteStallMs without progress. Returns 0, or
+/// the error.
 DWORD write_all(HANDLE handle, std::string_view bytes);
 
 inline constexpr DWORD kWriteStallMs = 5000;
 
-/// Writes all of `text` to the console `console` with WriteConsoleW, in
-/// pieces of console_piece() units. If the console refuses a piece, the
-/// rest goes out as UTF-8 bytes through write_all. Returns 0, or the error
-/// of the failure.
+/// Writes all of `text` to `console` in pieces of console_piece() units;
+/// if it refuses one, the rest goes as UTF-8 through write_all. Returns 0,
+/// or the error.
 DWORD write_console(HANDLE console, std::wstring_view text);
 
-/// The most UTF-16 units one console write is given: consoles have written
-/// through a 64 KiB buffer and refused more, and an entry can come near
-/// that size.
+/// The most UTF-16 units one console write is given: consoles have refused
+/// more than a 64 KiB buffer, and an entry can come near that size.
 inline constexpr size_t kConsolePiece = 8192;
 
-/// How many units of `text` the next console write takes: all of it up to
-/// kConsolePiece, one fewer where that would part a surrogate pair.
+/// Units of `text` the next console write takes: up to kConsolePiece, one
+/// fewer where that would part a surrogate pair.
 size_t console_piece(std::wstring_view text);
 
-/// Inheritable copies of this program's standard handles, made for one
-/// child's start and closed with this object: this program's own stay
-/// non-inheritable, so that nothing else it starts (the shell, showing the
-/// folder) gets them and holds a caller's pipe open.
-class StandardHandlesForChild {
+/// Inheritable copies of a child's standard handles, for its start only,
+/// and the attribute list that names them as all it inherits: this
+/// program's own stay non-inheritable, so that nothing else it starts (the
+/// shell) holds a caller's pipe open.
+class ChildHandles {
  public:
-  StandardHandlesForChild();
+  ChildHandles(HANDLE input, HANDLE output, HANDLE error_output);
+  ~ChildHandles();
+  ChildHandles(const ChildHandles&) = delete;
+  ChildHandles& operator=(const ChildHandles&) = delete;
 
-  HANDLE input() const { return handles_[0]; }
-  HANDLE output() const { return handles_[1]; }
-  HANDLE error_output() const { return handles_[2]; }
-  /// 0, or the error that kept a copy from being made.
-  DWORD error() const { return error_; }
-
- private:
-  HANDLE handles_[3] = {};
-  OwnedHandle copies_[3];
-  DWORD error_ = 0;
-};
-
-/// The attribute list that names the only handles a child inherits: the
-/// standard handles of `startup`, each once. Other inheritable handles of
-/// this program, such as those it inherited itself, stay here.
-class InheritedHandles {
- public:
-  explicit InheritedHandles(const STARTUPINFOW& startup);
-  ~InheritedHandles();
-  InheritedHandles(const InheritedHandles&) = delete;
-  InheritedHandles& operator=(const InheritedHandles&) = delete;
-
+  /// Input, output and error, as STARTUPINFO takes them.
+  const HANDLE* standard() const { return standard_; }
   /// The attribute list, or nullptr when there is nothing to inherit.
   LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
-  /// 0, or the error that kept the list from being made.
+  /// 0, or the error that kept a copy or the list from being made.
   DWORD error() const { return error_; }
 
  private:
-  std::vector<HANDLE> handles_;  // named by the list, so they outlive it
+  HANDLE standard_[3] = {};
+  OwnedHandle copies_[3];
+  std::vector<HANDLE> inherited_;  // named by the list, so they outlive it
   std::vector<char> buffer_;
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
   DWORD error_ = 0;

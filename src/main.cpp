@@ -5,7 +5,6 @@
 
 #include "command_line.h"
 #include "console.h"
-#include "double_click_wait.h"
 #include "error.h"
 #include "messages.h"
 #include "orvane.h"

@@ -7,19 +7,13 @@
 
 #include "error.h"
 #include "messages.h"
-#include "system_library_win.h"
 #include "wide_text_win.h"
 
 FolderOpener find_folder_opener() { return FolderOpener{}; }
 
 void open_folder(const std::string& path, const FolderOpener&) {
-  // The shell gets the path in its full form; a path it cannot tell
-  // anything of goes as it is, and the shell says why it fails.
-  std::wstring full = full_path_name(widen(path));
-  if (full.empty())
-    full = widen(path);
-  // The shell may hand the request to extensions that need COM in a
-  // single-threaded apartment. Already set up otherwise, COM stays as it is.
+  const std::wstring full = full_path_name(widen(path));
+  // Shell extensions may need COM in a single-threaded apartment.
   const auto co_initialize_ex =
       system_function_as<decltype(&CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
   const auto co_uninitialize =
@@ -30,8 +24,7 @@ void open_folder(const std::string& path, const FolderOpener&) {
       co_initialize_ex(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   SHELLEXECUTEINFOW request = {};
   request.cbSize = sizeof request;
-  // Returns once the request is taken, since this program ends soon
-  // after; a failure is reported here, never in a dialog.
+  // Returns once the request is taken; a failure is reported, never shown.
   request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   request.lpVerb = L"open";
   request.lpFile = full.c_str();

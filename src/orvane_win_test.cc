@@ -210,6 +210,45 @@ TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotRunIsPassedOver) {
   }
 }
 
+TEST_F(OrvaneTest, AnEngineBesideOrvaneThatCannotStartGivesWayToTheOneOnPath) {
+  // Its header looks right, so only starting it tells; the one on PATH
+  // serves every entry, and a line says which file could not start.
+  const std::string engine = full_path(STAND_IN_DIR) + "\\yt-dlp.exe";
+  const std::string image = read_file(engine);
+  write_list("https://v.example/a\nhttps://v.example/b\n");
+  const struct {
+    std::string name;
+    std::string content;
+  } cases[] = {
+      {"a truncated download", image.substr(0, image.size() / 2)},
+      {"an x86 header on an x64 program", with_pe_field(image, 4, IMAGE_FILE_MACHINE_I386)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(engine_log(), "", false);
+    TempFolder beside;
+    write_file(beside / "yt-dlp.exe", c.content, false);
+    ProgramRun run = program({"MP4"});
+    run.argv[0] = orvane_in(beside);
+    const ProgramResult result = run_program(run);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone +
+                              header("https://v.example/b", "MP4") + kDone + kFinished);
+    // One line: what could not start, the system's reason, what serves.
+    const size_t reason = result.err.find(": ", result.err.find(".exe"));
+    const size_t next = result.err.rfind("; using ");
+    EXPECT_EQ(result.err.substr(0, reason),
+              "orvane: cannot start " + full_path(beside / "yt-dlp.exe")) << result.err;
+    EXPECT_EQ(result.err.substr(std::min(next, result.err.size())),
+              "; using " + engine + " instead" + nl) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    const std::vector<EngineCall> calls = engine_calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].program, engine);
+    EXPECT_EQ(calls[1].program, engine);
+  }
+}
+
 TEST_F(OrvaneTest, NoDllBesideOrvaneIsLoaded) {
   // What a DLL that orvane.exe imports imports in turn is looked for
   // beside orvane.exe first, before main() can say where to look: under
@@ -518,25 +557,56 @@ TEST_F(OrvaneTest, CtrlCEndsTheRunAndLeavesNoEngineBehind) {
   }
 }
 
-TEST_F(OrvaneTest, CtrlCLeavesTheEnginesFirstProcessTimeToCleanUp) {
-  // yt-dlp.exe's first process ignores Ctrl+C and deletes the folder it
-  // unpacked Python into once its child has ended. A child that does not
-  // end within the grace is ended before that first process is.
+TEST_F(OrvaneTest, CtrlCNeverLeavesTheFolderTheEngineUnpackedItselfInto) {
+  // yt-dlp.exe is a one-file PyInstaller build: its first process ignores
+  // Ctrl+C, and deletes the folder it unpacked Python into once its child
+  // has ended. The child is ended first, and that process gets its time.
+  const struct {
+    std::string name;
+    std::string url;  // how the engine stand-in behind it behaves
+    int presses;      // of Ctrl+C, 150 ms apart
+    bool shim;        // a package manager's shim in front
+    std::string clean_up_ms;
+  } cases[] = {
+      {"one Ctrl+C", "sleep", 1, false, "0"},
+      {"a child that goes on after Ctrl+C", "sleep-stubborn", 1, false, "0"},
+      {"two Ctrl+Cs", "sleep-stubborn", 2, false, "1000"},
+      {"a clean-up that takes 1.5 s", "sleep-stubborn", 1, false, "1500"},
+      {"a shim in front", "sleep-stubborn", 1, true, "500"},
+  };
   const OutlivingConsoleEvents outliving;
-  const std::string url = "https://v.example/bootloader-sleep-stubborn";
-  write_list(url + "\n");
-  RunningProgram running(program({"MP4"}));
-  ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
-  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
-    GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
-  const ProgramResult result = running.wait();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(engine_log(), "", false);
+    const TempFolder temp;
+    const std::string url = "https://v.example/" + c.url;
+    write_list(url + "\n");
+    ProgramRun run = program({"MP4"});
+    const std::string onefile = full_path(ONEFILE_ENGINE);
+    run.environment["PATH"] = onefile.substr(0, onefile.rfind('\\'));
+    run.environment["ORVANE_TEST_ONEFILE_CHILD"] = full_path(STAND_IN_DIR) + "\\yt-dlp.exe";
+    run.environment["ORVANE_TEST_CLEAN_UP_MS"] = c.clean_up_ms;
+    run.environment["TEMP"] = temp.path();
+    if (c.shim)
+      run.environment["ORVANE_TEST_SHIM"] = "1";
+    RunningProgram running(run);
+    ASSERT_NE(wait_for_engine_log("sleeping"), 0) << "the engine never slept";
+    for (int i = 0; i < c.presses; ++i) {
+      if (i > 0)
+        Sleep(150);
+      if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+        GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
+    }
+    const ProgramResult result = running.wait();
 
-  EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
-  EXPECT_EQ(result.out, kBanner + header(url, "MP4"));
-  EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
-  EXPECT_EQ(engine_log_lines("cleaned-up").size(), 1u) << read_or_empty(engine_log());
-  EXPECT_TRUE(engine_log_lines("woke").empty()) << read_or_empty(engine_log());
-  EXPECT_EQ(result.left_running, std::vector<int>{});
+    EXPECT_EQ(static_cast<DWORD>(result.exit_status), STATUS_CONTROL_C_EXIT);
+    EXPECT_EQ(result.out, kBanner + header(url, "MP4"));
+    EXPECT_EQ(result.err, "orvane: interrupted (Ctrl+C)" + nl);
+    EXPECT_EQ(list_folder(temp.path()), std::vector<std::string>{});
+    EXPECT_EQ(engine_log_lines("cleaned-up").size(), 1u) << read_or_empty(engine_log());
+    EXPECT_TRUE(engine_log_lines("woke").empty()) << read_or_empty(engine_log());
+    EXPECT_EQ(result.left_running, std::vector<int>{});
+  }
 }
 
 TEST_F(OrvaneTest, CtrlCWhileTheVersionIsAskedEndsTheRunAtOnce) {

@@ -94,3 +94,24 @@ TEST(PrepareProcess, OnlyTheEngineGetsTheCallersPipe) {
   EXPECT_TRUE(ended) << "another program holds the caller's pipe";
   EXPECT_NE(got.find("engine"), std::string::npos) << got;
 }
+
+TEST(DoubleClicked, OnlyAPersonLookingAtTheConsoleAloneIsAskedForEnter) {
+  // A double-click in Explorer gives all four; each other case lacks one,
+  // and would leave nobody to press Enter, or keep a shell's window busy.
+  const struct {
+    std::string name;
+    unsigned processes;
+    bool window_shown, standard_handles, explorer_parent, asked;
+  } cases[] = {
+      {"a double-click", 1, true, true, true, true},
+      {"a shell's window, or a launcher that stayed", 2, true, true, true, false},
+      {"CREATE_NO_WINDOW, or a hidden window", 1, false, true, true, false},
+      {"a standard handle redirected", 1, true, false, true, false},
+      {"Task Scheduler, a service, a launcher", 1, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(a_person_looks(c.processes, c.window_shown, c.standard_handles, c.explorer_parent),
+              c.asked)
+        << c.name;
+  }
+}

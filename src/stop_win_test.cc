@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "command_line.h"
 #include "file_system.h"
+#include "handle_win.h"
 #include "orvane_fixture.h"
 #include "stop_win.h"
 #include "wide_text_win.h"
@@ -65,7 +67,11 @@ TEST_F(ConsoleHandlerTest, AStopEndsTheEngineThatMissedItOrWentOnAfterIt) {
       for (int i = 0; i < c.stops_while_running; ++i)
         EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
     }
+    const ULONGLONG before = GetTickCount64();
     EXPECT_EQ(child.wait(), ChildExit::kStopped);
+    // At once: a lone engine, even with the console host that a program
+    // without a console gives it, leaves nothing a clean-up is waited for.
+    EXPECT_LT(GetTickCount64() - before, 10000u);
     EXPECT_EQ(engine_calls().size(), c.starts);
     EXPECT_TRUE(engine_log_lines("woke").empty());
   }
@@ -95,4 +101,28 @@ TEST_F(ConsoleHandlerTest, EventsTakeTheDefaultCourseOutsideTheWatchUnlessAStopC
   }
   EXPECT_TRUE(handle_console_event(CTRL_C_EVENT));
   EXPECT_TRUE(stop_requested());
+}
+
+TEST_F(ConsoleHandlerTest, OnlyAProcessOfTheJobIsEnded) {
+  // An id from the job's list may have been given back, and taken by a
+  // stranger, by the time it is opened.
+  const OwnedHandle job(CreateJobObjectW(nullptr, nullptr));
+  for (const bool in_job : {false, true}) {
+    SCOPED_TRACE(in_job ? "a process of the job" : "a stranger");
+    std::wstring command = widen(windows_command_line(engine("https://v.example/sleep")));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                               nullptr, nullptr, &startup, &started));
+    const OwnedHandle process(started.hProcess);
+    const OwnedHandle thread(started.hThread);
+    if (in_job) {
+      ASSERT_TRUE(AssignProcessToJobObject(job.get(), process.get()));
+    }
+    end_if_in(job.get(), started.dwProcessId, 7);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 3000) == WAIT_OBJECT_0, in_job);
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), 3000);
+  }
 }

@@ -1,5 +1,8 @@
 #include "wide_text_win.h"
 
+#include "error.h"
+#include "messages.h"
+
 std::wstring widen(const std::string& utf8) {
   if (utf8.empty())
     return {};
@@ -22,28 +25,22 @@ std::string narrow(const std::wstring& utf16) {
 }
 
 std::wstring full_path_name(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length < full.size()) {
-      full.resize(length);  // 0 when it fails
-      return full;
-    }
-    full.resize(length);  // the size it needs, its NUL included
-  }
+  std::wstring full(32768, L'\0');  // the longest path there is
+  const DWORD length = GetFullPathNameW(path.c_str(), 32768, full.data(), nullptr);
+  if (length == 0 || length >= full.size())
+    return path;
+  full.resize(length);
+  return full;
 }
 
 std::string system_message(DWORD error, const std::string& path) {
-  // A message may name up to 99 inserts: each one is the path, so that
-  // none reads past the array.
+  // Up to 99 inserts, each the path.
   const std::wstring wide_path = widen(path);
   DWORD_PTR inserts[99];
   for (DWORD_PTR& insert : inserts)
     insert = reinterpret_cast<DWORD_PTR>(wide_path.c_str());
   const DWORD how = path.empty() ? FORMAT_MESSAGE_IGNORE_INSERTS : FORMAT_MESSAGE_ARGUMENT_ARRAY;
-  // In the user's display language, as orvane's own texts are; where the
-  // system holds no text in it, in the language the system picks (0).
+  // In the user's display language, else the one the system picks.
   wchar_t* buffer = nullptr;
   DWORD length = 0;
   for (const DWORD language : {static_cast<DWORD>(GetUserDefaultUILanguage()), DWORD{0}}) {
@@ -55,11 +52,17 @@ std::string system_message(DWORD error, const std::string& path) {
   }
   std::wstring message = length ? std::wstring(buffer, length) : std::wstring();
   LocalFree(buffer);
-  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
-                              message.back() == L' ' || message.back() == L'.' ||
-                              message.back() == L'\u3002'))  // the Japanese full stop
-    message.pop_back();
+  message.erase(message.find_last_not_of(L"\r\n .\u3002") + 1);  // \u3002: the Japanese full stop
   if (message.empty())
     return "error " + std::to_string(error);
   return narrow(message);
+}
+
+FARPROC system_function(const wchar_t* dll, const char* name) {
+  const HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const FARPROC function = module != nullptr ? GetProcAddress(module, name) : nullptr;
+  if (function == nullptr)
+    throw RunError(message(Message::kCannotLoad, {name, narrow(dll)}),
+                   system_message(GetLastError()));
+  return function;
 }

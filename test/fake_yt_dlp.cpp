@@ -35,11 +35,6 @@
 //                    console has a window
 //   "vanish"         it renames its own file to "<name>.gone", so that it
 //                    cannot be started again
-//   "bootloader"     it acts as yt-dlp.exe's first process (a one-file
-//                    PyInstaller build): it ignores console events, runs
-//                    itself again as its child, with the same arguments,
-//                    waits for that child, logs "cleaned-up <pid>", and ends
-//                    with the child's status
 //   "environment"    it logs "environment <hex>" with the names of its
 //                    environment, one a line, in the order of its block
 #include <chrono>
@@ -85,8 +80,6 @@ BOOL WINAPI end_on_console_event(DWORD) {
   log("signalled " + std::to_string(GetCurrentProcessId()));
   return TRUE;
 }
-
-BOOL WINAPI ignore_console_event(DWORD) { return TRUE; }
 #else
 #include <unistd.h>
 #endif
@@ -131,24 +124,6 @@ int main(int argc, char** argv) {
     DWORD process;
     log("console " + std::to_string(GetConsoleProcessList(&process, 1)) + " " +
         (GetConsoleWindow() != nullptr ? "window" : "no-window"));
-  }
-  if (url.find("bootloader") != std::string::npos &&
-      !environment_variable("ORVANE_TEST_BOOTLOADER_CHILD")) {
-    SetConsoleCtrlHandler(ignore_console_event, TRUE);
-    SetEnvironmentVariableW(L"ORVANE_TEST_BOOTLOADER_CHILD", L"1");
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child = {};
-    if (!CreateProcessW(self, GetCommandLineW(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &child))
-      return 3;
-    DWORD status = 1;
-    if (WaitForSingleObject(child.hProcess, 120000) == WAIT_OBJECT_0)
-      GetExitCodeProcess(child.hProcess, &status);
-    log("cleaned-up " + pid);
-    return static_cast<int>(status);
   }
   if (url.find("environment") != std::string::npos) {
     std::string names;

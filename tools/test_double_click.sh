@@ -5,12 +5,9 @@
 #   tools/test_double_click.sh ORVANE_EXE CONSOLE_LAUNCHER_EXE
 # A double-click leaves orvane.exe alone on its console, with Explorer as its
 # parent: the launcher, copied as explorer.exe, does the same (it leaves the
-# console it shares with orvane.exe). Checks that orvane.exe then says that
-# Enter closes the window (in Japanese where the user's language is) and
-# waits for it, then ends with its own status; and that it ends at once,
-# without a word of it, when its parent has another name (Task Scheduler, a
-# service, a launcher), when a launcher gave it a console without a window
-# (CREATE_NO_WINDOW), and with its standard input or output redirected.
+# console it shares with orvane.exe). orvane.exe waits for Enter only on a
+# console window that is shown, which Wine never shows: checks that it
+# ends at once, without a word of Enter, there and wherever nobody looks.
 set -euo pipefail
 tmp=$(mktemp -d)
 cp "$1" "$tmp/orvane.exe"
@@ -39,11 +36,6 @@ wait_for() {
     sleep 0.1
   done
 }
-# Presses Enter; if orvane.exe has already ended, that is a failure, not a
-# SIGPIPE that ends this script without a word.
-press_enter() {
-  (trap '' PIPE && printf '\r' >&3) 2>/dev/null || fail "it ended before Enter was pressed"
-}
 # Runs `ENVIRONMENT wine LAUNCHER orvane.exe REDIRECTIONS` ($3, $1, $2) on a
 # pseudo-terminal whose input comes from the fifo $tmp/in, in the background.
 # LAUNCHER is explorer.exe or launcher.exe, with its options.
@@ -59,29 +51,12 @@ start() {
 # Wine takes the interface language from LANG: English, whatever the caller's.
 english="LANG=C.UTF-8 LC_ALL=C.UTF-8"
 
-# Alone on its console, started by Explorer: it waits for Enter. With no
-# argument it ends with status 1 here (no engine), after its report.
-start explorer.exe "" "$english"
-wait_for "press Enter to close this window" 30 || fail "no word of Enter"
-! wait_for "orvane-status=" 3 || fail "it did not wait"
-press_enter
-wait_for "orvane-status=1" 30 || fail "Enter did not end it"
-exec 3>&-
-wait "$feeder" || true
-feeder=
-
-# In the user's language: Wine takes the interface language from LANG.
-start explorer.exe "" "LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8"
-wait_for "Enter キーを押すと、このウィンドウを閉じます" 30 || fail "no word of Enter in Japanese"
-press_enter
-wait_for "orvane-status=1" 30 || fail "Enter did not end it (Japanese)"
-exec 3>&-
-wait "$feeder" || true
-feeder=
-
-# Alone on its console but not started by Explorer, on a console without
-# a window, or with its input or output redirected: it ends at once.
-cases=("launcher.exe|" "launcher.exe --no-window|" "explorer.exe|</dev/null" "explorer.exe|>/dev/null")
+# Wine's console on a terminal has a window that is never shown: started
+# by Explorer, alone on it, orvane.exe ends at once, as it does without a
+# window (CREATE_NO_WINDOW), started by another program, or with a
+# standard handle redirected.
+cases=("explorer.exe|" "explorer.exe --no-window|" "launcher.exe|" "launcher.exe --no-window|"
+       "explorer.exe|</dev/null" "explorer.exe|>/dev/null" "explorer.exe|2>/dev/null")
 for case in "${cases[@]}"; do
   start "${case%%|*}" "${case#*|}" "$english"
   wait_for "orvane-status=1" 30 || fail "started by ${case%%|*} ${case#*|} it did not end by itself"
