@@ -13,6 +13,16 @@
 #include "open_folder.h"
 #include "shift_jis.h"
 
+/// `text` as one word of each shell, with nothing in it expanded: the only
+/// way text enters a printed command. Throws Unquotable where `text` holds
+/// a control character, which no pasted line carries as it is.
+std::string quoted_for_bash(const std::string& text);
+std::string quoted_for_cmd(const std::string& text);
+std::string quoted_for_powershell(const std::string& text);
+struct Unquotable {
+  std::string text;
+};
+
 /// Where no engine is found.
 std::string install_engine_step();
 
@@ -35,16 +45,14 @@ std::string list_mend_step(const InvalidShiftJis& found,
 
 /// Creates the download folder `path` as create_directory() does; where
 /// that fails on something in the way, the report says what it is and
-/// gives the commands that put it right.
+/// gives the commands that put it right. A folder this user cannot write
+/// in is reported too, before any download fails in it.
 void make_download_folder(const std::string& path);
 
-/// After every download failed with the engine at `engine_path`: how to
-/// update it.
-std::string update_engine_step(const std::string& engine_path);
-
-/// After every download failed: how to run the engine at `engine_path` on
-/// `url` by hand, to see why.
-std::string run_by_hand_step(const std::string& engine_path, const std::string& url);
+/// After every download failed: how to run the engine by hand on one of
+/// them, `command` being the run's own command line, to see why; then,
+/// `old` for an engine old enough to be out of date, how to update it.
+std::string all_failed_step(const std::vector<std::string>& command, bool old);
 
 /// POSIX: where the desktop opener is missing.
 std::string install_opener_step();
@@ -62,32 +70,18 @@ std::optional<Report> opener_warning(const FolderOpener& opener);
 /// Windows: where the download folder's path is too long to work in.
 std::string shorter_home_step();
 
-/// For make_download_folder(), by platform: the report of the folder
-/// `what` names, which cannot be made as `desktop`, the folder it goes in,
-/// is missing (`why`) or is no folder.
+// The platforms' parts of the above.
 RunError missing_desktop_report(const std::string& what, const std::string& desktop,
                                 const std::string& why);
-
-/// For the platforms' advice: `text` as the user's shell takes it as one
-/// word (bash; cmd and PowerShell on Windows).
-std::string quoted_for_shell(const std::string& text);
-
-/// For make_download_folder(): `path` as the platform writes it.
-std::string native_path(std::string path);
-
-/// For make_list_step(), by platform: how to make a new list.
+std::string quoted_for_shell(const std::string& text);  // bash, or cmd
 std::string new_list_step();
+std::string update_engine_step(const std::string& engine_path);
+std::string run_by_hand_step(const std::vector<std::string>& command);
+/// The commands that move `path` aside, to a name nothing has yet.
+std::vector<std::string> move_aside_commands(const std::string& path);
 
-/// For the platforms' advice: `path` with ".old" after it, or ".old2" and
-/// on, a name nothing has yet, to move a file aside to.
-std::string free_name(const std::string& path);
-
-/// For the platforms' advice: the command that moves `path` aside, to its
-/// free_name().
-std::string move_aside_command(const std::string& path);
-
-/// For the platforms' advice: each byte of `bytes` as `prefix` and two
-/// hexadecimal digits ("%E2", "\xE2").
+/// Each byte of `bytes` as `prefix` and two hexadecimal digits ("%E2",
+/// "\xE2").
 std::string hex_bytes(const std::string& bytes, const char* prefix);
 
 #endif  // ORVANE_ADVICE_H_

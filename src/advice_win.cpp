@@ -12,23 +12,6 @@
 
 namespace {
 
-// `text` as PowerShell takes it as one word and expands nothing in it.
-std::string quoted_for_powershell(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : with_visible_controls(text))
-    quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// `url` as cmd takes it as one word: its quotes, which would end the word,
-// as the URL's own escape.
-std::string quoted_url_for_cmd(const std::string& url) {
-  std::string escaped;
-  for (const char c : url)
-    escaped += c == '"' ? std::string("%22") : std::string(1, c);
-  return quoted_for_shell(escaped);
-}
-
 // Notepad's "ANSI" is Shift_JIS only where the ANSI code page is 932.
 bool ansi_is_shift_jis() { return GetACP() == 932; }
 
@@ -96,16 +79,17 @@ std::string list_mend_step(const InvalidShiftJis& found,
 
 RunError missing_desktop_report(const std::string& what, const std::string& desktop,
                                 const std::string& why) {
+  const std::string shown = with_visible_controls(desktop);
   const DWORD attributes = GetFileAttributesW(widen(desktop).c_str());
+  std::vector<std::string> commands;
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
-                    next_step(message(Message::kMoveFileAsideAndMakeFolder),
-                              {move_aside_command(desktop),
-                               message(Message::kMakeFolder, {quoted_for_shell(desktop)})}));
+    commands = move_aside_commands(desktop);
+  commands.push_back(message(Message::kMakeFolder, {quoted_for_shell(desktop)}));
+  if (commands.size() > 1)
+    return RunError(what, message(Message::kFileInTheWay, {shown}),
+                    next_step(message(Message::kPutAside, {shown}), commands));
   return RunError(what, why,
-                  next_step(message(Message::kMakeDesktopBesideOneDrive,
-                                    {with_visible_controls(desktop)}),
-                            {message(Message::kMakeFolder, {quoted_for_shell(desktop)})}));
+                  next_step(message(Message::kMakeDesktopBesideOneDrive, {shown}), commands));
 }
 
 std::string update_engine_step(const std::string& engine_path) {
@@ -115,29 +99,18 @@ std::string update_engine_step(const std::string& engine_path) {
                                 {quoted_for_powershell(engine_path)}));
 }
 
-std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {
-  return in_both_shells(
-      message(Message::kRunByHand),
-      message(Message::kRunEngineInCmd, {quoted_for_shell(engine_path), quoted_url_for_cmd(url)}),
-      message(Message::kRunEngineInPowerShell,
-              {quoted_for_powershell(engine_path), quoted_for_powershell(url)}));
-}
-
-// In double quotes, as cmd and PowerShell both take it: Windows paths hold
-// none.
-std::string quoted_for_shell(const std::string& text) {
-  return "\"" + with_visible_controls(text) + "\"";
-}
-
-std::string native_path(std::string path) {
-  for (char& c : path) {
-    if (c == '/')
-      c = '\\';
+std::string run_by_hand_step(const std::vector<std::string>& command) {
+  std::string in_cmd;
+  std::string in_powershell;
+  for (const std::string& word : command) {
+    in_cmd += (in_cmd.empty() ? "" : " ") + quoted_for_cmd(word);
+    in_powershell += " " + quoted_for_powershell(word);
   }
-  return path;
+  return in_both_shells(message(Message::kRunByHand), in_cmd,
+                        message(Message::kRunEngineInPowerShell, {in_powershell.substr(1)}));
 }
 
-std::string install_opener_step() { return ""; }
+std::string quoted_for_shell(const std::string& text) { return quoted_for_cmd(text); }
 
 // The shell itself shows the folder: there is nothing to miss.
 std::optional<Report> opener_warning(const FolderOpener&) { return std::nullopt; }

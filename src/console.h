@@ -43,6 +43,14 @@ bool holds_control_characters(std::string_view text);
 /// ESC, "^?" for DEL), C1 as "\x80" to "\x9f".
 std::string with_visible_controls(std::string_view text);
 
+/// The most of an outside text (an entry, the engine's version) a report
+/// shows.
+inline constexpr size_t kMostShownBytes = 200;
+
+/// `text` (UTF-8) cut to kMostShownBytes on a character's start, with
+/// "..." where it is longer.
+std::string shortened(const std::string& text);
+
 /// Shows the batch's progress, "orvane [K/N]", as the title of the
 /// terminal (a console on Windows) while it lives, and puts the user's own
 /// title back when it goes. On POSIX only when standard output is a

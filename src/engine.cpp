@@ -1,6 +1,5 @@
 #include "engine.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "console.h"
@@ -69,10 +68,14 @@ std::optional<std::string> Engine::version_from_process() {
 }
 
 std::optional<std::string> first_line_of(const std::string& output) {
-  const std::string line = output.substr(0, std::min(output.find_first_of("\r\n"), size_t{200}));
+  const std::string line = output.substr(0, output.find_first_of("\r\n"));
   if (line.empty())
     return std::nullopt;
-  return line;
+  return shortened(line);
+}
+
+std::vector<std::string> download_arguments(const std::string& selector, const std::string& url) {
+  return {"--ignore-config", "-f", selector, "--", url};
 }
 
 std::optional<long> version_age_days(const std::string& version, std::time_t now) {

@@ -44,9 +44,13 @@ inline constexpr long kOutOfDateDays = 90;
 /// it does not read as one.
 std::optional<long> version_age_days(const std::string& version, std::time_t now);
 
-/// The first line of `output` (up to CR or LF), at most 200 bytes; none
-/// if it is empty.
+/// The first line of `output` (up to CR or LF), shortened(); none if it
+/// is empty.
 std::optional<std::string> first_line_of(const std::string& output);
+
+/// What follows the engine's name to download `url` in the format
+/// `selector` picks: the run's arguments, and the by-hand line's.
+std::vector<std::string> download_arguments(const std::string& selector, const std::string& url);
 
 class EngineHelper;
 struct EngineHelperDeleter {

@@ -163,8 +163,9 @@ TEST_F(PasteTest, EveryCommandItPrintsWorksWhenPasted) {
   }
 }
 
-// Every download failed: the update is given only for an engine old enough
-// to be out of date, as pipx updates it where pipx put it.
+// Every download failed: the by-hand line first, then the update only for
+// an engine old enough to be out of date, as pipx updates it where pipx
+// put it.
 TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
   const std::string sudo = geteuid() == 0 ? "" : "sudo ";
   const std::vector<std::string> pipx_install = {
@@ -175,6 +176,9 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
   std::strftime(today, sizeof today, "%Y.%m.%d", std::gmtime(&now));
   TempFolder elsewhere;
   const std::string pipx_bin = home_ / ".local/bin";
+  const auto by_hand = [](const std::string& folder) {
+    return "'" + folder + "/yt-dlp' '--ignore-config' '-f' 'best' '--' 'https://v.example/1'";
+  };
   const struct {
     std::string folder;
     std::string version;
@@ -183,8 +187,7 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
   } cases[] = {
       {elsewhere.path(), "2020.01.01", " is version 2020.01.01, ", pipx_install},
       {pipx_bin, "2020.01.01", " is version 2020.01.01, ", {"pipx upgrade yt-dlp"}},
-      {pipx_bin, today, " is recent (version ",
-       {"'" + pipx_bin + "/yt-dlp' 'https://v.example/1'"}},
+      {pipx_bin, today, std::string(" is version ") + today + "\n", {}},
   };
   create_directory(home_ / ".local");
   create_directory(pipx_bin);
@@ -197,7 +200,9 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
     run.environment["PATH"] = c.folder + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
     const ProgramResult result = run_program(run);
     EXPECT_NE(result.err.find(c.folder + "/yt-dlp" + c.report), std::string::npos) << result.err;
-    EXPECT_EQ(report_commands(result.err, 4), c.commands) << result.err;
+    std::vector<std::string> commands = c.commands;
+    commands.insert(commands.begin(), by_hand(c.folder));
+    EXPECT_EQ(report_commands(result.err, 4), commands) << result.err;
     std::remove((c.folder + "/yt-dlp").c_str());
   }
 }
@@ -218,21 +223,31 @@ TEST_F(PasteTest, TheRecipeForANewListFailsWholeOnACharacterShiftJisLacks) {
   EXPECT_EQ(list_folder(work_.path()), std::vector<std::string>{"my_urls.txt"});
 }
 
-// Where every download failed though the engine is recent, the command
-// runs that engine on the first URL, for the user to see why.
-TEST_F(PasteTest, TheCommandForAFailureRunsTheEngineOnItsUrlWhenPasted) {
-  write_list("https://v.example/fail1\nhttps://v.example/fail2\n");
-  ProgramRun run = program({"MP4"});
-  const ProgramResult result = run_program(run);
-  const std::vector<std::string> commands = report_commands(result.err, 4);
-  ASSERT_EQ(commands.size(), 1u) << result.err;
-  write_file(engine_log(), "", false);
-  run.argv = {"/bin/bash", "-c", commands[0]};
-  run.environment["PATH"] = "/usr/bin:/bin";
-  EXPECT_NE(run_program(run).exit_status, 0);
-  const std::vector<EngineCall> calls = engine_calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args, std::vector<std::string>{"https://v.example/fail1"});
+// Where every download failed, the by-hand line is the run's own command
+// line: pasted, the engine gets the arguments the run gave it, so that an
+// entry that reads as an option (one naming a config file that would run a
+// command) stays the URL it was.
+TEST_F(PasteTest, TheByHandLineGivesTheEngineTheRunsOwnArguments) {
+  write_file(work_ / "evil.conf", "--exec 'touch pwned'\n", false);
+  for (const char* format : {"MP3", "MP4"}) {
+    SCOPED_TRACE(format);
+    write_list("--config-locations=evil.conf-fail\nhttps://v.example/fail2\n");
+    write_file(engine_log(), "", false);
+    ProgramRun run = program({format});
+    const ProgramResult result = run_program(run);
+    const std::vector<EngineCall> ran = engine_calls();
+    const std::vector<std::string> commands = report_commands(result.err, 4);
+    ASSERT_EQ(commands.size(), 1u) << result.err;
+    ASSERT_FALSE(ran.empty());
+    write_file(engine_log(), "", false);
+    run.argv = {"/bin/bash", "-c", commands[0]};
+    run.environment["PATH"] = "/usr/bin:/bin";
+    EXPECT_NE(run_program(run).exit_status, 0);
+    const std::vector<EngineCall> calls = engine_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, ran[0].args);
+    EXPECT_FALSE(path_exists(work_ / "pwned"));
+  }
 }
 #endif
 
