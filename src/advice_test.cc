@@ -1,0 +1,92 @@
+#include "advice.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "file_system.h"
+#include "hex.h"
+#include "report_commands.h"
+#include "run_program.h"
+#include "temp_folder.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "wide_text_win.h"
+#endif
+
+namespace {
+
+// Text built of what shells act on, and of what they pass as it is.
+std::string generated_text(std::mt19937* random) {
+  static const char* const kPieces[] = {
+      "'", "\"", "$", "`", "%", "^", "!", "&", "|", ";", "[", "]", " ", "\\", "*", "?", "~",
+      "#", "(", ")", "{", "}", "<", ">", "=", ",", "-", "--", "a", "Z", "0", "OS", "%OS%",
+      "$(id)", "${HOME}", "$x", "!x!", "\\\"", "é", "猫", "ｱ", "\xE2\x80\x98", "\xE2\x80\x99",
+      "\t", "\\\\", "^&", "%%", ".",
+  };
+  std::uniform_int_distribution<size_t> length(1, 8);
+  std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
+  std::string text;
+  for (size_t n = length(*random); n > 0; --n)
+    text += kPieces[piece(*random)];
+  return text;
+}
+
+}  // namespace
+
+// Thousands of generated words, each put in a by-hand line that runs the
+// stand-in engine, which logs its arguments: run in the shell the line is
+// for, every word reaches it as it was meant. The lines go to one shell
+// run, so that the test is quick.
+TEST(RunByHand, EveryGeneratedWordReachesTheEngineWhole) {
+  std::mt19937 random(20261218);
+#ifdef _WIN32
+  const std::string engine = std::string(STAND_IN_DIR) + "\\yt-dlp.exe";
+#else
+  const std::string engine = std::string(STAND_IN_DIR) + "/yt-dlp";
+#endif
+  TempFolder folder;
+  std::string script;
+  std::vector<std::string> meant;
+  for (int line = 0; line < 100; ++line) {
+    std::vector<std::string> command = {engine};
+    for (int word = 0; word < 30; ++word)
+      command.push_back(generated_text(&random));
+    command.push_back("https://v.example/fail");
+    meant.insert(meant.end(), command.begin() + 1, command.end());
+    const std::vector<std::string> lines = report_commands(all_failed_step(command, false), 2);
+    ASSERT_FALSE(lines.empty());
+    script += lines[0] + "\n";
+  }
+  ProgramRun run;
+  run.working_folder = folder.path();
+  run.environment["ORVANE_TEST_ENGINE_LOG"] = folder / "log";
+#ifdef _WIN32
+  wchar_t system[MAX_PATH];
+  ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  run.argv = {narrow(std::wstring(system) + L"\\cmd.exe"), "/d", "/q"};
+  run.input = script + "exit\r\n";
+#else
+  // As pasted into a terminal: history expansion on.
+  write_file(folder / "pasted", "set -o history -H\n" + script, false);
+  run.argv = {"/bin/bash", folder / "pasted"};
+#endif
+  run_program(run);
+  std::vector<std::string> received;
+  const std::string log = read_or_empty(folder / "log");
+  for (size_t at = log.find("\narg "); at != std::string::npos; at = log.find("\narg ", at + 1))
+    received.push_back(unhex(log.substr(at + 5, log.find('\n', at + 5) - at - 5)));
+  ASSERT_EQ(received.size(), meant.size());
+  for (size_t i = 0; i < meant.size(); ++i)
+    EXPECT_EQ(received[i], meant[i]) << i;
+}
+
+// A control character cannot be pasted as it is: no command, and why.
+TEST(RunByHand, AWordWithAControlCharacterGetsNoCommand) {
+  for (const char* word : {"a\nb", "\x1b[2J", "tab\tand\rcr", "c1\xC2\x85"}) {
+    const std::string step = all_failed_step({"yt-dlp", word}, false);
+    EXPECT_TRUE(report_commands(step, 2).empty()) << step;
+    EXPECT_NE(step.find("no command"), std::string::npos) << step;
+  }
+}
