@@ -136,6 +136,15 @@ RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, s
   return RunError(what_failed, message(Message::kNotShiftJis, args), step);
 }
 
+RunError utf8_line(const std::string& what_failed, std::string_view bytes, size_t at) {
+  std::vector<std::string> args = line_and_column(bytes, at, true);
+  size_t end = at;
+  next_code_point(bytes, &end);
+  args.push_back(with_visible_controls(bytes.substr(at, end - at)));
+  return RunError(what_failed, message(Message::kUtf8Line, args),
+                  message(Message::kRetypeLine, {args[0]}));
+}
+
 RunError not_utf8(const std::string& what_failed, std::string_view bytes, size_t bad) {
   std::vector<std::string> args = line_and_column(bytes, bad, true);
   args.push_back(hex_byte(static_cast<unsigned char>(bytes[bad])));

@@ -16,6 +16,11 @@
 /// for sure, with each character Shift_JIS lacks written as the URL's %XX.
 RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, size_t bad);
 
+/// `bytes`, not all of them UTF-8, hold a line in UTF-8 whose first byte
+/// beyond ASCII is at `at`: its line, column and character, and that the
+/// line is to be typed again.
+RunError utf8_line(const std::string& what_failed, std::string_view bytes, size_t at);
+
 /// `bytes` read as UTF-8 fail at `bad`: the byte, its line and its column.
 RunError not_utf8(const std::string& what_failed, std::string_view bytes, size_t bad);
 

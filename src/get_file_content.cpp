@@ -28,20 +28,47 @@ Encoding encoding_named(const std::string& name) {
   throw RunError("unknown encoding", "\"" + name + "\"");
 }
 
-// The text of `bytes` in `encoding` as UTF-8, decoded in their place. UTF-8
-// beyond ASCII is never read as Shift_JIS, even where it would decode: its
+// Whether `line` is UTF-8 rather than Shift_JIS: well-formed UTF-8 beyond
+// ASCII that Shift_JIS cannot read, or that holds a character of three
+// bytes or more (Japanese, in all but half-width katakana) or one of two
+// bytes beside an ASCII letter (a Latin letter with an accent). Two-byte
+// sequences on their own are half-width katakana in Shift_JIS (ﾆｺ, C6 BA).
+bool is_utf8_line(std::string_view line) {
+  if (find_invalid_utf8(line) != std::string_view::npos)
+    return false;
+  const bool shift_jis = find_invalid_shift_jis(line) == std::string_view::npos;
+  const auto letter = [&](size_t i) {
+    return i < line.size() && std::isalpha(static_cast<unsigned char>(line[i]));
+  };
+  for (size_t i = 0; i < line.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c >= 0x80 && (!shift_jis || c >= 0xE0 ||
+                      (c >= 0xC0 && ((i > 0 && letter(i - 1)) || letter(i + 2)))))
+      return true;
+  }
+  return false;
+}
+
+// The text of `bytes` in `encoding` as UTF-8, decoded in their place. A
+// line in UTF-8 is never read as Shift_JIS, even where it would decode: its
 // Japanese would come out as other characters (猫 as 迪ｫ).
 std::string decode(std::string bytes, Encoding encoding, const std::string& path) {
-  size_t bad = std::string::npos;
-  if (encoding == Encoding::kUtf8)
-    bad = find_invalid_utf8(bytes);
-  else if ((bad = utf8_beyond_ascii(bytes)) == std::string::npos)
-    bad = decode_shift_jis_whole(&bytes);
-  if (bad == std::string::npos)
-    return bytes;
   const std::string what = message(Message::kCannotRead, {with_visible_controls(path)});
-  throw encoding == Encoding::kShiftJis ? not_shift_jis(what, bytes, bad)
-                                        : not_utf8(what, bytes, bad);
+  if (encoding == Encoding::kUtf8) {
+    const size_t bad = find_invalid_utf8(bytes);
+    if (bad != std::string::npos)
+      throw not_utf8(what, bytes, bad);
+    return bytes;
+  }
+  size_t bad = utf8_line_in(bytes);
+  // A UTF-8 line among lines that are not: the one line to type again.
+  const size_t bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (bad != std::string::npos &&
+      find_invalid_utf8(std::string_view(bytes).substr(bom)) != std::string::npos)
+    throw utf8_line(what, bytes, bad);
+  if (bad == std::string::npos && (bad = decode_shift_jis_whole(&bytes)) == std::string::npos)
+    return bytes;
+  throw not_shift_jis(what, bytes, bad);
 }
 
 std::string encode(const std::string& text, Encoding encoding, const std::string& path) {
@@ -105,6 +132,20 @@ std::string text_of(std::string bytes, Encoding encoding, const std::string& pat
 }
 
 }  // namespace
+
+size_t utf8_line_in(std::string_view bytes) {
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = bytes.find_first_of("\r\n", start);
+    end = end == std::string_view::npos ? bytes.size() : end;
+    if (is_utf8_line(bytes.substr(start, end - start))) {
+      while (static_cast<unsigned char>(bytes[start]) < 0x80)
+        ++start;
+      return start;
+    }
+    start = end + 1;
+  }
+  return std::string_view::npos;
+}
 
 std::string text_from_bytes(std::string bytes, const std::string& fold_FullPass,
                             const std::string& encod) {

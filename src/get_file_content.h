@@ -6,14 +6,15 @@
 // Encodings: "UTF-8" (also "utf8", "utf-8") and "shift_jis" (also
 // "shift-jis", "sjis"), any case; both strict, so one invalid byte sequence
 // or one character the encoding lacks fails the whole call. A Shift_JIS
-// read also refuses well-formed UTF-8 that goes beyond ASCII, though much
-// of it decodes as Shift_JIS too: as other characters. Errors are
-// thrown as RunError, none kept back.
+// read also refuses a line in UTF-8 (utf8_line_in()), though much of it
+// decodes as Shift_JIS too: as other characters. Errors are thrown as
+// RunError, none kept back.
 #ifndef ORVANE_GET_FILE_CONTENT_H_
 #define ORVANE_GET_FILE_CONTENT_H_
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 /// The largest file read: the whole of it is held in memory.
 inline constexpr size_t kLargestTextFile = size_t{128} << 20;
@@ -30,6 +31,12 @@ inline constexpr size_t kLargestTextFile = size_t{128} << 20;
 /// line, column and kind (see encoding_error.h).
 std::string get_TxtFile_Content(const std::string& fold_FullPass,
                                 const std::string& encod = "UTF-8");
+
+/// Where the first line of `bytes` that is UTF-8 rather than Shift_JIS
+/// leaves ASCII, or npos if none is: a line of well-formed UTF-8 beyond
+/// ASCII that Shift_JIS cannot read, or that holds a character of three
+/// bytes or more, or an accented letter beside an ASCII one.
+size_t utf8_line_in(std::string_view bytes);
 
 /// What get_TxtFile_Content makes of a file's `bytes`: decoded, line ends
 /// translated, trailing LFs removed. `fold_FullPass` only names the file in

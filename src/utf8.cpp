@@ -89,12 +89,3 @@ char32_t next_code_point(std::string_view text, size_t* pos) {
   }
   return code_point;
 }
-
-size_t utf8_beyond_ascii(std::string_view text) {
-  size_t first = 0;
-  while (first < text.size() && static_cast<unsigned char>(text[first]) < 0x80)
-    ++first;
-  if (first == text.size() || find_invalid_utf8(text.substr(first)) != std::string_view::npos)
-    return std::string_view::npos;
-  return first;
-}
