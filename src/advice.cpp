@@ -39,23 +39,36 @@ std::string quoted_for_bash(const std::string& text) {
   return quoted + "'";
 }
 
-// First as the program's C runtime splits its command line (backslashes
-// double only before a quote), then for cmd, which knows no quote inside
-// a word: every character it acts on caret-escaped, quotes too, so that it
-// never enters its quoted state. A "%" takes a caret after the name it may
-// start too, so that no %NAME% names a variable.
+// Where the text holds no "%" and no quote, in plain double quotes, in
+// which cmd acts on nothing else (a trailing backslash doubled for the
+// program's C runtime): the only form in which cmd finds a program by a
+// path with blanks, and in which Wine's move takes a path. Otherwise first
+// as the C runtime splits its command line, in its quotes only around
+// blanks, with a quote pair after each "%" (which cmd reads as part of a
+// variable's name, and the runtime drops), and backslashes doubled only
+// before a quote; then for cmd, which knows no quote inside a word: every
+// character it acts on caret-escaped, quotes too, so that it never enters
+// its quoted state and each caret holds.
 std::string quoted_for_cmd(const std::string& text) {
-  std::string word = "\"";
+  std::string word;
   size_t backslashes = 0;
-  for (const char c : checked(text)) {
-    if (c == '"')
-      word.append(backslashes + 1, '\\');
-    backslashes = c == '\\' ? backslashes + 1 : 0;
-    word += c;
+  if (checked(text).find_first_of("%\"") == std::string::npos) {
+    const size_t last = text.find_last_not_of('\\');
+    return "\"" + text + std::string(text.size() - (last == std::string::npos ? 0 : last + 1), '\\') + "\"";
   }
-  word.append(backslashes, '\\');
-  word += '"';
-  std::string quoted;
+  for (const char c : text) {
+    if (c == '"') {
+      word.append(backslashes + 1, '\\');
+      word += c;
+    } else if (c == ' ' || c == '\t') {
+      word.append(backslashes, '\\');
+      word += std::string("\"") + c + '"';
+    } else {
+      word += c == '%' ? "%\"\"" : std::string(1, c);
+    }
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+  std::string quoted = word.empty() ? "^\"^\"" : "";
   for (const char c : word) {
     if (std::string_view("^&|<>()\"%!").find(c) != std::string_view::npos)
       quoted += '^';
@@ -91,11 +104,11 @@ std::string quoted_for_powershell(const std::string& text) {
   return quoted + "'";
 }
 
-std::vector<std::string> move_aside_commands(const std::string& path) {
+std::string free_name(const std::string& path) {
   std::string name = path + ".old";
   for (int n = 2; path_exists(name); ++n)
     name = path + ".old" + std::to_string(n);
-  return {message(Message::kRenameFile, {quoted_for_shell(path), quoted_for_shell(name)})};
+  return name;
 }
 
 std::string hex_bytes(const std::string& bytes, const char* prefix) {
@@ -129,10 +142,7 @@ void make_download_folder(const std::string& path) {
       throw RunError(what, failure.why, why_no_command(unquotable));
     }
   } catch (FileInTheWay& failure) {
-    failure.next_step = or_why_not([&] {
-      return next_step(message(Message::kPutAside, {with_visible_controls(path)}),
-                       move_aside_commands(path));
-    });
+    failure.next_step = or_why_not([&] { return put_aside_step(path, false); });
     throw;
   }
   // Every download would fail in a folder this user cannot write in: found

@@ -73,12 +73,15 @@ std::string shorter_home_step();
 // The platforms' parts of the above.
 RunError missing_desktop_report(const std::string& what, const std::string& desktop,
                                 const std::string& why);
-std::string quoted_for_shell(const std::string& text);  // bash, or cmd
 std::string new_list_step();
 std::string update_engine_step(const std::string& engine_path);
 std::string run_by_hand_step(const std::vector<std::string>& command);
-/// The commands that move `path` aside, to a name nothing has yet.
-std::vector<std::string> move_aside_commands(const std::string& path);
+/// What moves the file `path` out of the way, to free_name(), and if
+/// `then_make_folder`, makes the folder in its place.
+std::string put_aside_step(const std::string& path, bool then_make_folder);
+
+/// `path` with ".old" after it, or ".old2" and on: a name nothing has yet.
+std::string free_name(const std::string& path);
 
 /// Each byte of `bytes` as `prefix` and two hexadecimal digits ("%E2",
 /// "\xE2").

@@ -53,8 +53,8 @@ std::optional<std::string> desktop_to_link(const std::string& desktop) {
 // the user has, or a new folder.
 std::string make_desktop_command(const std::string& desktop) {
   if (const std::optional<std::string> target = desktop_to_link(desktop))
-    return message(Message::kLinkFolder, {quoted_for_shell(*target), quoted_for_shell(desktop)});
-  return message(Message::kMakeFolder, {quoted_for_shell(desktop)});
+    return message(Message::kLinkFolder, {quoted_for_bash(*target), quoted_for_bash(desktop)});
+  return message(Message::kMakeFolder, {quoted_for_bash(desktop)});
 }
 
 std::string pipx_install_step(const Message& prose) {
@@ -132,17 +132,21 @@ RunError missing_desktop_report(const std::string& what, const std::string& desk
     fault = message(Message::kBadLink, {shown, with_visible_controls(link),
                                         system_error_text(error)});
     prose = message(Message::kPutAside, {shown});
-    commands = {message(Message::kRemoveLink, {quoted_for_shell(desktop)})};
+    commands = {message(Message::kRemoveLink, {quoted_for_bash(desktop)})};
   } else if (path_exists(desktop) && !is_folder(desktop)) {
-    fault = message(Message::kFileInTheWay, {shown});
-    prose = message(Message::kPutAside, {shown});
-    commands = move_aside_commands(desktop);
+    return RunError(what, message(Message::kFileInTheWay, {shown}), put_aside_step(desktop, true));
   }
   commands.push_back(make_desktop_command(desktop));
   return RunError(what, fault, next_step(prose, commands));
 }
 
-std::string quoted_for_shell(const std::string& text) { return quoted_for_bash(text); }
+std::string put_aside_step(const std::string& path, bool then_make_folder) {
+  std::vector<std::string> commands = {message(
+      Message::kRenameFile, {quoted_for_bash(path), quoted_for_bash(free_name(path))})};
+  if (then_make_folder)
+    commands.push_back(make_desktop_command(path));
+  return next_step(message(Message::kPutAside, {with_visible_controls(path)}), commands);
+}
 
 std::string update_engine_step(const std::string& engine_path) {
   const std::optional<std::string> home = home_folder();
@@ -155,7 +159,7 @@ std::string update_engine_step(const std::string& engine_path) {
 std::string run_by_hand_step(const std::vector<std::string>& command) {
   std::string line;
   for (const std::string& word : command)
-    line += (line.empty() ? "" : " ") + quoted_for_shell(word);
+    line += (line.empty() ? "" : " ") + quoted_for_bash(word);
   return next_step(message(Message::kRunByHand), {line});
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <random>
 
 #include "file_system.h"
@@ -33,31 +35,64 @@ std::string generated_text(std::mt19937* random) {
   return text;
 }
 
+#ifdef _WIN32
+// `text` in the console's code page, which cmd reads a pipe in; none where
+// it has no code for a character of it. A console takes what is pasted as
+// Unicode: the code page is the pipe's.
+std::optional<std::string> in_console_code_page(const std::string& text) {
+  const std::wstring wide = widen(text);
+  std::string bytes(wide.size() * 2 + 1, '\0');
+  BOOL lacking = FALSE;
+  const int size = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                       static_cast<int>(wide.size()), bytes.data(),
+                                       static_cast<int>(bytes.size()), nullptr, &lacking);
+  if (lacking || (size == 0 && !wide.empty()))
+    return std::nullopt;
+  bytes.resize(static_cast<size_t>(size));
+  return bytes;
+}
+#endif
+
 }  // namespace
 
-// Thousands of generated words, each put in a by-hand line that runs the
-// stand-in engine, which logs its arguments: run in the shell the line is
-// for, every word reaches it as it was meant. The lines go to one shell
+// Thousands of generated words, quoted for this platform's shell in lines
+// that run the stand-in engine, which logs its arguments: run in that
+// shell, every word reaches it as it was meant. The lines go to one shell
 // run, so that the test is quick.
-TEST(RunByHand, EveryGeneratedWordReachesTheEngineWhole) {
+TEST(QuotedForShell, EveryGeneratedWordReachesTheEngineWhole) {
   std::mt19937 random(20261218);
 #ifdef _WIN32
-  const std::string engine = std::string(STAND_IN_DIR) + "\\yt-dlp.exe";
+  // A program path cannot hold "%" in cmd, as Wine's cmd reads it.
+  const std::string inner = "it's p q $(x) [1] ^&!";
+  const std::string name = "yt-dlp.exe";
+  const auto quoted = quoted_for_cmd;
 #else
-  const std::string engine = std::string(STAND_IN_DIR) + "/yt-dlp";
+  const std::string inner = "it's p%OS%q $(x) [1] ^&!";
+  const std::string name = "yt-dlp";
+  const auto quoted = quoted_for_bash;
 #endif
+  // The engine in a folder whose name each shell would act on.
   TempFolder folder;
+  create_directory(folder / inner);
+  const std::string engine = folder / inner + kPathSeparator + name;
+  std::filesystem::copy_file(std::string(STAND_IN_DIR) + kPathSeparator + name, engine);
   std::string script;
   std::vector<std::string> meant;
   for (int line = 0; line < 100; ++line) {
     std::vector<std::string> command = {engine};
-    for (int word = 0; word < 30; ++word)
-      command.push_back(generated_text(&random));
+    while (command.size() < 31) {
+      const std::string word = generated_text(&random);
+#ifdef _WIN32
+      if (!in_console_code_page(word))
+        continue;
+#endif
+      command.push_back(word);
+    }
     command.push_back("https://v.example/fail");
     meant.insert(meant.end(), command.begin() + 1, command.end());
-    const std::vector<std::string> lines = report_commands(all_failed_step(command, false), 2);
-    ASSERT_FALSE(lines.empty());
-    script += lines[0] + "\n";
+    for (const std::string& word : command)
+      script += quoted(word) + " ";
+    script += "\n";
   }
   ProgramRun run;
   run.working_folder = folder.path();
@@ -66,7 +101,7 @@ TEST(RunByHand, EveryGeneratedWordReachesTheEngineWhole) {
   wchar_t system[MAX_PATH];
   ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
   run.argv = {narrow(std::wstring(system) + L"\\cmd.exe"), "/d", "/q"};
-  run.input = script + "exit\r\n";
+  run.input = *in_console_code_page(script + "exit\r\n");
 #else
   // As pasted into a terminal: history expansion on.
   write_file(folder / "pasted", "set -o history -H\n" + script, false);

@@ -35,11 +35,10 @@ std::string write_code_page_932_step(const std::string& source, const std::strin
                    {message(Message::kWriteCodePage932, {source, reading, replaced})});
 }
 
-// `commands_in_cmd` under `prose`, then the same for PowerShell.
-std::string in_both_shells(const std::string& prose, const std::string& in_cmd,
-                           const std::string& in_powershell) {
-  return next_step(prose, {in_cmd}) + "\n" +
-         next_step(message(Message::kInPowerShell), {in_powershell});
+// `in_cmd` under `prose`, then the same for PowerShell.
+std::string in_both_shells(const std::string& prose, const std::vector<std::string>& in_cmd,
+                           const std::vector<std::string>& in_powershell) {
+  return next_step(prose, in_cmd) + "\n" + next_step(message(Message::kInPowerShell), in_powershell);
 }
 
 }  // namespace
@@ -79,24 +78,38 @@ std::string list_mend_step(const InvalidShiftJis& found,
 
 RunError missing_desktop_report(const std::string& what, const std::string& desktop,
                                 const std::string& why) {
-  const std::string shown = with_visible_controls(desktop);
   const DWORD attributes = GetFileAttributesW(widen(desktop).c_str());
-  std::vector<std::string> commands;
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    commands = move_aside_commands(desktop);
-  commands.push_back(message(Message::kMakeFolder, {quoted_for_shell(desktop)}));
-  if (commands.size() > 1)
-    return RunError(what, message(Message::kFileInTheWay, {shown}),
-                    next_step(message(Message::kPutAside, {shown}), commands));
+    return RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
+                    put_aside_step(desktop, true));
   return RunError(what, why,
-                  next_step(message(Message::kMakeDesktopBesideOneDrive, {shown}), commands));
+                  in_both_shells(message(Message::kMakeDesktopBesideOneDrive,
+                                         {with_visible_controls(desktop)}),
+                                 {message(Message::kMakeFolder, {quoted_for_cmd(desktop)})},
+                                 {message(Message::kMakeFolder,
+                                          {quoted_for_powershell(desktop)})}));
+}
+
+// Move-Item's -Path would read "[" and "]" as wildcards.
+std::string put_aside_step(const std::string& path, bool then_make_folder) {
+  const std::string aside = free_name(path);
+  std::vector<std::string> in_cmd = {
+      message(Message::kRenameFile, {quoted_for_cmd(path), quoted_for_cmd(aside)})};
+  std::vector<std::string> in_powershell = {message(
+      Message::kRenameFileInPowerShell, {quoted_for_powershell(path), quoted_for_powershell(aside)})};
+  if (then_make_folder) {
+    in_cmd.push_back(message(Message::kMakeFolder, {quoted_for_cmd(path)}));
+    in_powershell.push_back(message(Message::kMakeFolder, {quoted_for_powershell(path)}));
+  }
+  return in_both_shells(message(Message::kPutAside, {with_visible_controls(path)}), in_cmd,
+                        in_powershell);
 }
 
 std::string update_engine_step(const std::string& engine_path) {
   return in_both_shells(message(Message::kUpdateEngine),
-                        message(Message::kUpdateEngineInCmd, {quoted_for_shell(engine_path)}),
-                        message(Message::kUpdateEngineInPowerShell,
-                                {quoted_for_powershell(engine_path)}));
+                        {message(Message::kUpdateEngineInCmd, {quoted_for_cmd(engine_path)})},
+                        {message(Message::kUpdateEngineInPowerShell,
+                                 {quoted_for_powershell(engine_path)})});
 }
 
 std::string run_by_hand_step(const std::vector<std::string>& command) {
@@ -106,11 +119,9 @@ std::string run_by_hand_step(const std::vector<std::string>& command) {
     in_cmd += (in_cmd.empty() ? "" : " ") + quoted_for_cmd(word);
     in_powershell += " " + quoted_for_powershell(word);
   }
-  return in_both_shells(message(Message::kRunByHand), in_cmd,
-                        message(Message::kRunEngineInPowerShell, {in_powershell.substr(1)}));
+  return in_both_shells(message(Message::kRunByHand), {in_cmd},
+                        {message(Message::kRunEngineInPowerShell, {in_powershell.substr(1)})});
 }
-
-std::string quoted_for_shell(const std::string& text) { return quoted_for_cmd(text); }
 
 // The shell itself shows the folder: there is nothing to miss.
 std::optional<Report> opener_warning(const FolderOpener&) { return std::nullopt; }
@@ -120,7 +131,6 @@ std::string shorter_home_step() {
   return next_step(message(Message::kUseShorterHomeFolder),
                    {message(Message::kMakeFolder, {folder + "\\Desktop"})}) +
          "\n" +
-         in_both_shells(message(Message::kThenInCmd),
-                        message(Message::kSetHomeInCmd, {folder}),
-                        message(Message::kSetHomeInPowerShell, {folder}));
+         in_both_shells(message(Message::kThenInCmd), {message(Message::kSetHomeInCmd, {folder})},
+                        {message(Message::kSetHomeInPowerShell, {folder})});
 }

@@ -43,10 +43,14 @@ std::string message(const Message& message, const std::vector<std::string>& args
 /// whole.
 std::string next_step(const std::string& prose, const std::vector<std::string>& commands);
 
-/// The system's reason for the C library error `error` (errno), in the
-/// user's language: in Japanese orvane's own words for the errors a user
-/// meets here, otherwise (and in English) the C library's.
-std::string system_error_text(int error);
+/// The user's language as the system tells it: the locale variables on
+/// POSIX, the user's interface language on Windows. Asked once.
+Language user_language();
+
+/// POSIX: the system's reason for the C library error `error` (errno), in
+/// `language`: in English the C library's words; in Japanese orvane's own
+/// for the errors a user meets here, and for any other its symbol.
+std::string system_error_text(int error, Language language = user_language());
 
 /// The POSIX rule: Japanese if the first of LC_ALL, LC_MESSAGES and LANG
 /// that is set and not empty starts with "ja".
@@ -54,9 +58,6 @@ Language language_of_locale(const std::optional<std::string>& lc_all,
                             const std::optional<std::string>& lc_messages,
                             const std::optional<std::string>& lang);
 
-/// The user's language as the system tells it: the locale variables on
-/// POSIX, the user's interface language on Windows. Asked once.
-Language user_language();
 
 /// The platform's part of user_language().
 Language system_language();

@@ -289,7 +289,9 @@ TEST_F(PasteTest, EveryCmdCommandWorksWhenPastedAlsoUnderAJapaneseLocale) {
     run.environment["USERPROFILE"] = home.path();
     ProgramResult result = run_program(run);
     EXPECT_EQ(result.exit_status, 1) << result.err;
-    const std::vector<std::string> commands = report_commands(result.err, 4);
+    // The commands for cmd: those before the ones for PowerShell.
+    const std::vector<std::string> commands =
+        report_commands(result.err.substr(0, result.err.find("PowerShell")), 4);
     ASSERT_FALSE(commands.empty()) << result.err;
     for (const std::string& command : commands) {
       ProgramRun shell = run;
