@@ -112,9 +112,15 @@ TEST(QuotedForShell, EveryGeneratedWordReachesTheEngineWhole) {
   const std::string log = read_or_empty(folder / "log");
   for (size_t at = log.find("\narg "); at != std::string::npos; at = log.find("\narg ", at + 1))
     received.push_back(unhex(log.substr(at + 5, log.find('\n', at + 5) - at - 5)));
-  ASSERT_EQ(received.size(), meant.size());
-  for (size_t i = 0; i < meant.size(); ++i)
-    EXPECT_EQ(received[i], meant[i]) << i;
+  // The first word that went astray, as the ones after it follow it.
+  for (size_t i = 0; i < meant.size() && i < received.size(); ++i) {
+    if (received[i] != meant[i]) {
+      EXPECT_EQ(received[i], meant[i]) << "word " << i << " of the line "
+                                       << quoted(meant[i - i % 31]) << "...";
+      break;
+    }
+  }
+  EXPECT_EQ(received.size(), meant.size());
 }
 
 // A control character cannot be pasted as it is: no command, and why.

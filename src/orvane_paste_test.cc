@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -171,9 +172,13 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
   const std::vector<std::string> pipx_install = {
       sudo + "apt install --no-install-recommends pipx", "pipx install yt-dlp",
       "export PATH=\"$HOME/.local/bin:$PATH\""};
-  char today[16];
-  const std::time_t now = std::time(nullptr);
-  std::strftime(today, sizeof today, "%Y.%m.%d", std::gmtime(&now));
+  // The version of an engine released `days` ago.
+  const auto released = [](long days) {
+    char version[16];
+    const std::time_t then = std::time(nullptr) - days * 86400;
+    std::strftime(version, sizeof version, "%Y.%m.%d", std::gmtime(&then));
+    return std::string(version);
+  };
   TempFolder elsewhere;
   const std::string pipx_bin = home_ / ".local/bin";
   const auto by_hand = [](const std::string& folder) {
@@ -187,7 +192,11 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
   } cases[] = {
       {elsewhere.path(), "2020.01.01", " is version 2020.01.01, ", pipx_install},
       {pipx_bin, "2020.01.01", " is version 2020.01.01, ", {"pipx upgrade yt-dlp"}},
-      {pipx_bin, today, std::string(" is version ") + today + "\n", {}},
+      {pipx_bin, released(0), " is version " + released(0) + "\n", {}},
+      // Either side of the age limit.
+      {pipx_bin, released(90), " is version " + released(90) + "\n", {}},
+      {pipx_bin, released(91), " is version " + released(91) + ", 91 days old",
+       {"pipx upgrade yt-dlp"}},
   };
   create_directory(home_ / ".local");
   create_directory(pipx_bin);
@@ -204,6 +213,30 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
     commands.insert(commands.begin(), by_hand(c.folder));
     EXPECT_EQ(report_commands(result.err, 4), commands) << result.err;
     std::remove((c.folder + "/yt-dlp").c_str());
+  }
+}
+
+// sudo is given to a user who is not root, and only to one: the suite runs
+// as root, and here as nobody too. Needs root, to become that user, who
+// reaches orvane only in a folder open to all.
+TEST_F(PasteTest, TheInstallTakesSudoOnlyForAUserWhoIsNotRoot) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root";
+  TempFolder programs;
+  chmod(programs.path().c_str(), 0755);
+  make_executable(programs / "orvane", read_file(ORVANE_EXE));
+  for (const bool as_nobody : {false, true}) {
+    ProgramRun run = program({"MP4"});
+    if (as_nobody)
+      run.argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                  programs / "orvane", "MP4"};
+    run.environment["PATH"] = programs.path();
+    const ProgramResult result = run_program(run);
+    const std::vector<std::string> commands = report_commands(result.err, 4);
+    ASSERT_FALSE(commands.empty()) << result.err;
+    EXPECT_EQ(commands[0],
+              std::string(as_nobody ? "sudo " : "") + "apt install --no-install-recommends pipx")
+        << result.err;
   }
 }
 
