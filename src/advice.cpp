@@ -1,5 +1,6 @@
 #include "advice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -50,25 +51,28 @@ std::string quoted_for_bash(const std::string& text) {
 // character it acts on caret-escaped, quotes too, so that it never enters
 // its quoted state and each caret holds.
 std::string quoted_for_cmd(const std::string& text) {
-  std::string word;
-  size_t backslashes = 0;
   if (checked(text).find_first_of("%\"") == std::string::npos) {
     const size_t last = text.find_last_not_of('\\');
-    return "\"" + text + std::string(text.size() - (last == std::string::npos ? 0 : last + 1), '\\') + "\"";
+    const size_t trailing = text.size() - (last == std::string::npos ? 0 : last + 1);
+    return "\"" + text + std::string(trailing, '\\') + "\"";
   }
-  for (const char c : text) {
-    if (c == '"') {
-      word.append(backslashes + 1, '\\');
-      word += c;
-    } else if (c == ' ' || c == '\t') {
-      word.append(backslashes, '\\');
-      word += std::string("\"") + c + '"';
+  std::string word;
+  size_t backslashes = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t blanks = std::min(text.find_first_not_of(" \t", i), text.size()) - i;
+    if (text[i] == '"' || blanks > 0)
+      word.append(backslashes + (text[i] == '"'), '\\');
+    if (blanks > 0) {  // a run quoted whole: two pairs side by side make a quote
+      word += '"' + text.substr(i, blanks) + '"';
+      i += blanks - 1;
     } else {
-      word += c == '%' ? "%\"\"" : std::string(1, c);
+      word += text[i];
     }
-    backslashes = c == '\\' ? backslashes + 1 : 0;
+    if (text[i] == '%' && text.find_first_of(" \t", i + 1) != i + 1)
+      word += "\"\"";
+    backslashes = text[i] == '\\' ? backslashes + 1 : 0;
   }
-  std::string quoted = word.empty() ? "^\"^\"" : "";
+  std::string quoted;
   for (const char c : word) {
     if (std::string_view("^&|<>()\"%!").find(c) != std::string_view::npos)
       quoted += '^';
