@@ -25,7 +25,7 @@ Encoding encoding_named(const std::string& name) {
     return Encoding::kUtf8;
   if (key == "shift_jis" || key == "shift-jis" || key == "sjis")
     return Encoding::kShiftJis;
-  throw RunError("unknown encoding", "\"" + name + "\"");
+  throw RunError(message(Message::kUnknownEncoding), with_visible_controls(name));
 }
 
 // Whether `line` is UTF-8 rather than Shift_JIS: well-formed UTF-8 beyond
@@ -72,18 +72,13 @@ std::string decode(std::string bytes, Encoding encoding, const std::string& path
 }
 
 std::string encode(const std::string& text, Encoding encoding, const std::string& path) {
-  const size_t bad_utf8 = find_invalid_utf8(text);
-  if (bad_utf8 != std::string::npos)
-    throw RunError("cannot write " + path,
-                   "the text is not valid UTF-8 at byte offset " + std::to_string(bad_utf8));
-  if (encoding == Encoding::kUtf8)
-    return text;
-  std::string bytes;
-  const size_t bad = encode_shift_jis(text, &bytes);
+  std::string bytes = text;
+  size_t bad = find_invalid_utf8(text);
+  if (bad == std::string::npos && encoding == Encoding::kShiftJis)
+    bad = encode_shift_jis(text, &(bytes = ""));
   if (bad != std::string::npos)
-    throw RunError("cannot write " + path,
-                   "Shift_JIS has no code for the character at byte offset " +
-                       std::to_string(bad) + " of the text");
+    throw RunError(message(Message::kCannotWrite, {with_visible_controls(path)}),
+                   message(Message::kCannotEncode, {std::to_string(bad)}));
   return bytes;
 }
 
@@ -172,7 +167,7 @@ void set_TxtFile_Content(const std::string& fold_FullPass, const std::string& wr
                          const std::string& encod, const std::string& set_mode) {
   const Encoding encoding = encoding_named(encod);
   if (set_mode != "w" && set_mode != "a")
-    throw RunError("cannot write " + fold_FullPass, "unknown open mode \"" + set_mode + "\"");
+    throw RunError(message(Message::kUnknownOpenMode), with_visible_controls(set_mode));
   const std::string bytes = encode(with_platform_line_ends(writeStr + "\n"), encoding, fold_FullPass);
   write_file(fold_FullPass, bytes, set_mode == "a");
 }

@@ -65,7 +65,7 @@ TEST(GetTxtFileContent, FailsWholeOnInvalidBytesOrAMissingFile) {
       {"https://v/caf\xC3\xA9", "shift_jis", "line 1, column 14: the list is UTF-8, and "
                                             "Shift_JIS has no \"é\""},
       {"a\r\nb\rcaf\xE9", "UTF-8", "line 3, column 4: byte 0xE9 is not UTF-8"},
-      {"x", "latin-1", "unknown encoding: \"latin-1\""},
+      {"x", "latin-1", "unknown encoding: latin-1"},
   };
   for (const auto& c : cases) {
     write_file(path, c.bytes, false);
