@@ -1,7 +1,5 @@
-// What a report tells the user to do next, as this platform needs it: the
-// one command that mends the fault on this machine, each on a line of its
-// own (see next_step()), for the shell the user has here: bash on POSIX,
-// cmd and PowerShell on Windows.
+// What a report tells the user to do next: the commands that mend the fault
+// on this machine, in bash on POSIX, in cmd and PowerShell on Windows.
 #ifndef ORVANE_ADVICE_H_
 #define ORVANE_ADVICE_H_
 
@@ -36,22 +34,17 @@ struct LackingCharacter {
   std::string utf8;
 };
 
-/// The mend of a list youtube_url.txt that `found` tells of. `lacking`:
-/// with kUtf8NotInShiftJis and kWindowsOnly, the characters of the list
-/// that Shift_JIS lacks, each once; `bom`: the list starts with a UTF-8
-/// byte-order mark.
+/// The mend of the list that `found` tells of; `lacking`: its characters
+/// Shift_JIS lacks, each once; `bom`: it starts with a byte-order mark.
 std::string list_mend_step(const InvalidShiftJis& found,
                            const std::vector<LackingCharacter>& lacking, bool bom);
 
-/// Creates the download folder `path` as create_directory() does; where
-/// that fails on something in the way, the report says what it is and
-/// gives the commands that put it right. A folder this user cannot write
-/// in is reported too, before any download fails in it.
+/// Creates the download folder `path`, or reports what is in the way, with
+/// the commands that clear it, or that this user cannot write in it.
 void make_download_folder(const std::string& path);
 
-/// After every download failed: how to run the engine by hand on one of
-/// them, `command` being the run's own command line, to see why; then,
-/// `old` for an engine old enough to be out of date, how to update it.
+/// After every download failed: the run's own `command` line to run by
+/// hand, to see why; then, for an `old` engine, how to update it.
 std::string all_failed_step(const std::vector<std::string>& command, bool old);
 
 /// POSIX: where the desktop opener is missing.
@@ -63,8 +56,7 @@ struct Report {
   std::string next_step;
 };
 
-/// The warning, before the first download, that `opener` cannot show the
-/// folder at the end; none where it can.
+/// The warning that `opener` cannot show the folder at the end, if so.
 std::optional<Report> opener_warning(const FolderOpener& opener);
 
 /// Windows: where the download folder's path is too long to work in.
@@ -83,8 +75,7 @@ std::string put_aside_step(const std::string& path, bool then_make_folder);
 /// `path` with ".old" after it, or ".old2" and on: a name nothing has yet.
 std::string free_name(const std::string& path);
 
-/// Each byte of `bytes` as `prefix` and two hexadecimal digits ("%E2",
-/// "\xE2").
+/// Each byte of `bytes` as `prefix` and two hex digits ("%E2", "\xE2").
 std::string hex_bytes(const std::string& bytes, const char* prefix);
 
 #endif  // ORVANE_ADVICE_H_

@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-/// Offset of the first byte that does not start a well-formed UTF-8
-/// sequence (overlong forms, surrogates and code points past U+10FFFF are
-/// not well-formed), or std::string_view::npos when all of `text` is.
+/// Offset of the first byte that starts no well-formed UTF-8 sequence (no
+/// overlong form, surrogate or code point past U+10FFFF), or npos.
 size_t find_invalid_utf8(std::string_view text);
 
 /// Appends `code_point` (at most U+10FFFF, not a surrogate) as UTF-8.
