@@ -136,6 +136,12 @@ std::string make_list_step(const std::string& list_path) {
 }
 
 void make_download_folder(const std::string& path) {
+  // The engine runs in the download folder, and nowhere else.
+  if (const std::optional<PathTooLong> too_long = too_long_for_working_folder(path))
+    throw RunError(message(Message::kCannotDownloadInto, {with_visible_controls(too_long->path)}),
+                   message(Message::kFolderPathTooLong, {std::to_string(too_long->length),
+                                                         std::to_string(too_long->most)}),
+                   shorter_home_step());
   try {
     create_directory(path);
   } catch (const NoParentFolder& failure) {

@@ -59,13 +59,11 @@ struct Report {
 /// The warning that `opener` cannot show the folder at the end, if so.
 std::optional<Report> opener_warning(const FolderOpener& opener);
 
-/// Windows: where the download folder's path is too long to work in.
-std::string shorter_home_step();
-
 // The platforms' parts of the above.
 RunError missing_desktop_report(const std::string& what, const std::string& desktop,
                                 const std::string& why);
 std::string new_list_step();
+std::string shorter_home_step();  // Windows: a home whose path is shorter
 std::string update_engine_step(const std::string& engine_path);
 std::string run_by_hand_step(const std::vector<std::string>& command);
 /// What moves the file `path` out of the way, to free_name(), and if

@@ -1,5 +1,6 @@
 #include "orvane.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 
@@ -21,9 +22,8 @@ namespace {
 const std::string FileName = kProgramName;
 const char kUrlListFile[] = "youtube_url.txt";
 
-// "~/Desktop" + separator + "orvane", the home folder taken from the
-// environment. Made absolute against the start-up folder, because from the
-// first download on the working folder is the download folder itself.
+// "~/Desktop/orvane", made absolute against the start-up folder: from the
+// first download on, the working folder is the download folder.
 std::string download_folder_path() {
   const std::optional<std::string> home = home_folder();
   std::string path = (home ? *home : "~") + kPathSeparator + "Desktop" + kPathSeparator + FileName;
@@ -32,9 +32,8 @@ std::string download_folder_path() {
   return path;
 }
 
-// The list in the start-up folder, by its full path so that a report can
-// say where it was looked for; by its bare name where the system cannot
-// tell that folder's path, which does not keep it from being read.
+// The list in the start-up folder, in full for the reports; by its bare
+// name where the system cannot tell that folder's path.
 std::string url_list_path() {
   try {
     return current_directory() + kPathSeparator + kUrlListFile;
@@ -43,8 +42,7 @@ std::string url_list_path() {
   }
 }
 
-// The list's text, as the design's reader gives it; a missing list comes
-// with how to make one.
+// The list's text; a missing list comes with how to make one.
 std::string url_list_text(const std::string& path) {
   try {
     return get_TxtFile_Content(path, "shift_jis");
@@ -54,11 +52,9 @@ std::string url_list_text(const std::string& path) {
   }
 }
 
-// The entry as it is shown: its control characters made visible, so that a
-// line of the list cannot drive a terminal, even through a pipe into tee.
-// Such an entry is never downloaded, so no log needs it byte for byte.
+// The entry as it is shown: a line of the list cannot drive a terminal,
+// even through a pipe into tee. Such an entry is never downloaded.
 std::string shown_entry(const std::string& entry) { return with_visible_controls(entry); }
-
 
 // The entry header: two lines and an empty one, in one write.
 void print_entry_header(const std::string& entry, const std::string& format_name) {
@@ -67,14 +63,10 @@ void print_entry_header(const std::string& entry, const std::string& format_name
 }
 
 size_t count_failures(const std::vector<bool>& failed) {
-  size_t failures = 0;
-  for (const bool entry_failed : failed)
-    failures += entry_failed;
-  return failures;
+  return static_cast<size_t>(std::count(failed.begin(), failed.end(), true));
 }
 
-// After the last entry: which downloads failed, on standard error, with
-// their line numbers in the list. Nothing when all succeeded.
+// After the last entry: which downloads failed, by their lines in the list.
 void report_failures(const UrlList& list, const std::vector<bool>& failed) {
   const size_t failures = count_failures(failed);
   if (failures == 0)
@@ -92,10 +84,9 @@ void report_failures(const UrlList& list, const std::vector<bool>& failed) {
   }
 }
 
-// When every download failed and the engine ran two or more of them (the
-// rest refused before it started): the run's own command line for one it
-// ran (`tried`), to see why, and for an engine old enough to have missed
-// the sites' changes, the update. The version is asked for only then.
+// When every download failed and the engine ran two or more (the rest
+// refused unstarted): the report, with the command line of one it ran,
+// `tried`. The version is asked for only then.
 std::optional<Report> all_failed_report(Engine& engine, const std::vector<std::string>& tried,
                                         const std::vector<bool>& failed, size_t refused) {
   if (failed.size() - refused < 2 || count_failures(failed) != failed.size())
@@ -112,8 +103,7 @@ std::optional<Report> all_failed_report(Engine& engine, const std::vector<std::s
                 all_failed_step(tried, old)};
 }
 
-// The selector the format name picks, "MP3" tested first; none for any
-// other name.
+// The selector the format name picks, if any.
 std::optional<std::string> selector_for(const std::string& format_name) {
   if (format_name == "MP3")
     return MP3_FORMAT;
@@ -167,20 +157,13 @@ int run_batch(const std::vector<std::string>& args) {
   const std::string list_text = url_list_text(list_path);
   const UrlList youtube_url_list(list_text, list_path);
   const std::string DL_FOLD_PASS = download_folder_path();
-  // The engine runs in the download folder, and nowhere else.
-  if (const std::optional<PathTooLong> too_long = too_long_for_working_folder(DL_FOLD_PASS))
-    throw RunError(message(Message::kCannotDownloadInto, {with_visible_controls(too_long->path)}),
-                   message(Message::kFolderPathTooLong, {std::to_string(too_long->length),
-                                                         std::to_string(too_long->most)}),
-                   shorter_home_step());
   make_download_folder(DL_FOLD_PASS);
   const FolderOpener opener = find_folder_opener();
   if (const std::optional<Report> warning = opener_warning(opener))
     print_report(warning->line, warning->next_step);
 
   {
-    // From here to the folder being shown, a stop is acted on where the
-    // run can stop cleanly.
+    // From here to the folder being shown, a stop is acted on where it can.
     const StopHandling stop_handling;
     {
       ProgressTitle title;
