@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <utility>
 
 #include "console.h"
@@ -28,11 +27,8 @@ Encoding encoding_named(const std::string& name) {
   throw RunError(message(Message::kUnknownEncoding), with_visible_controls(name));
 }
 
-// Whether `line` is UTF-8 rather than Shift_JIS: well-formed UTF-8 beyond
-// ASCII that Shift_JIS cannot read, or that holds a character of three
-// bytes or more (Japanese, in all but half-width katakana) or one of two
-// bytes beside an ASCII letter (a Latin letter with an accent). Two-byte
-// sequences on their own are half-width katakana in Shift_JIS (ﾆｺ, C6 BA).
+// Whether `line` is UTF-8 rather than Shift_JIS; two-byte sequences alone
+// are half-width katakana (ﾆｺ is C6 BA). The rule's figures: docs/environment.md.
 bool is_utf8_line(std::string_view line) {
   if (find_invalid_utf8(line) != std::string_view::npos)
     return false;
@@ -85,22 +81,11 @@ std::string encode(const std::string& text, Encoding encoding, const std::string
 // CR LF and a lone CR each become LF, in place.
 void translate_line_ends(std::string* text) {
   char* const data = text->data();
-  const size_t size = text->size();
-  const void* found = std::memchr(data, '\r', size);
-  if (found == nullptr)
-    return;
-  size_t in = static_cast<const char*>(found) - data;
-  size_t out = in;
-  while (in < size) {
-    // Here text[in] is a CR: write LF, and skip the LF of a CR LF.
-    data[out++] = '\n';
-    in += (in + 1 < size && data[in + 1] == '\n') ? 2 : 1;
-    // Move the stretch up to the next CR as a whole.
-    const void* next = std::memchr(data + in, '\r', size - in);
-    const size_t stretch_end = next ? static_cast<const char*>(next) - data : size;
-    std::memmove(data + out, data + in, stretch_end - in);
-    out += stretch_end - in;
-    in = stretch_end;
+  size_t out = 0;
+  for (size_t in = 0; in < text->size(); ++in) {
+    const char c = data[in];
+    data[out++] = c == '\r' ? '\n' : c;
+    in += c == '\r' && in + 1 < text->size() && data[in + 1] == '\n';
   }
   text->resize(out);
 }
