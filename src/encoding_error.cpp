@@ -93,27 +93,19 @@ RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, s
   const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
   std::vector<std::string> args =
       line_and_column(bytes, found.offset, found.guess == TextGuess::kUtf8NotInShiftJis);
-  const std::string step = list_mend_step(found, lacking_characters(bytes, found), bom);
-  switch (found.guess) {
-    case TextGuess::kUtf8NotInShiftJis:
-      args.push_back(with_visible_controls(found.character));
-      args.push_back(code_point_name(found.character));
-      return RunError(what_failed, message(Message::kNotInShiftJis, args), step);
-    case TextGuess::kUtf8WithBom:
-      return RunError(what_failed, message(Message::kUtf8WithBom, args), step);
-    case TextGuess::kUtf16:
-      return RunError(what_failed, message(Message::kUtf16, args), step);
-    case TextGuess::kUtf8:
-      args.push_back(with_visible_controls(found.character));
-      return RunError(what_failed, message(Message::kUtf8, args), step);
-    case TextGuess::kWindowsOnly:
-      args.push_back(found.character);
-      return RunError(what_failed, message(Message::kWindowsOnly, args), step);
-    case TextGuess::kUnknown:
-      break;
+  // In TextGuess's order; {3} is the character, or the byte where none is
+  // told, and {4} its code point.
+  const Message* const kWhy[] = {&Message::kNotShiftJis, &Message::kUtf8WithBom,
+                                 &Message::kUtf16,       &Message::kUtf8,
+                                 &Message::kNotInShiftJis, &Message::kWindowsOnly};
+  if (found.character.empty()) {
+    args.push_back(hex_bytes(std::string(1, bytes[bad]), "0x"));
+  } else {
+    args.push_back(with_visible_controls(found.character));
+    args.push_back(code_point_name(found.character));
   }
-  args.push_back(hex_bytes(std::string(1, bytes[bad]), "0x"));
-  return RunError(what_failed, message(Message::kNotShiftJis, args), step);
+  return RunError(what_failed, message(*kWhy[static_cast<int>(found.guess)], args),
+                  list_mend_step(found, lacking_characters(bytes, found), bom));
 }
 
 RunError utf8_line(const std::string& what_failed, std::string_view bytes, size_t at) {
