@@ -76,17 +76,16 @@ std::string list_mend_step(const InvalidShiftJis& found,
                            const std::vector<LackingCharacter>& lacking, bool bom) {
   switch (found.guess) {
     case TextGuess::kUtf8:
-      return next_step(message(Message::kSaveAsShiftJis),
-                       {message(Message::kConvertList, {"UTF-8", "youtube_url.txt"})});
     case TextGuess::kUtf16:
       return next_step(message(Message::kSaveAsShiftJis),
-                       {message(Message::kConvertList, {"UTF-16", "youtube_url.txt"})});
+                       {message(Message::kConvertList,
+                                {found.guess == TextGuess::kUtf8 ? "UTF-8" : "UTF-16",
+                                 "youtube_url.txt"})});
     case TextGuess::kUtf8WithBom:
       return next_step(message(Message::kSaveWithoutMark),
                        {message(Message::kEditAndConvertList, {"1s/^\\xEF\\xBB\\xBF//"})});
     case TextGuess::kUtf8NotInShiftJis: {
-      // UTF-8 is matched byte for byte: no character's bytes start inside
-      // another's.
+      // Byte for byte: no UTF-8 character's bytes start inside another's.
       std::string script = bom ? "1s/^\\xEF\\xBB\\xBF//" : "";
       for (const LackingCharacter& character : lacking) {
         script += (script.empty() ? "" : "; ") + std::string("s/") +

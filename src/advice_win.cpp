@@ -29,12 +29,6 @@ std::string replacements(const std::vector<LackingCharacter>& lacking) {
   return out;
 }
 
-std::string write_code_page_932_step(const std::string& source, const std::string& reading,
-                                     const std::string& replaced) {
-  return next_step(message(Message::kSaveAsShiftJis),
-                   {message(Message::kWriteCodePage932, {source, reading, replaced})});
-}
-
 // `in_cmd` under `prose`, then the same for PowerShell.
 std::string in_both_shells(const std::string& prose, const std::vector<std::string>& in_cmd,
                            const std::vector<std::string>& in_powershell) {
@@ -60,7 +54,8 @@ std::string list_mend_step(const InvalidShiftJis& found,
     case TextGuess::kUtf16:
       if (ansi_is_shift_jis())
         return message(Message::kSaveInNotepad);
-      return write_code_page_932_step("youtube_url.txt", "", "");
+      return next_step(message(Message::kSaveAsShiftJis),
+                       {message(Message::kWriteCodePage932, {"youtube_url.txt", "", ""})});
     case TextGuess::kUtf8NotInShiftJis:
       return next_step(
           message(Message::kPercentEncode, {with_visible_controls(found.character)}),

@@ -13,8 +13,6 @@ std::optional<EntryRefusal> Engine::refusal(const std::vector<std::string>& args
   for (const std::string& arg : args) {
     if (arg.find('\0') != std::string::npos)
       return EntryRefusal::kNul;
-  }
-  for (const std::string& arg : args) {
     if (holds_control_characters(arg))
       return EntryRefusal::kControlCharacters;
   }

@@ -42,16 +42,6 @@ std::string url_list_path() {
   }
 }
 
-// The list's text; a missing list comes with how to make one.
-std::string url_list_text(const std::string& path) {
-  try {
-    return get_TxtFile_Content(path, "shift_jis");
-  } catch (NotFound& missing) {
-    missing.next_step = make_list_step(path);
-    throw;
-  }
-}
-
 // The entry as it is shown: a line of the list cannot drive a terminal,
 // even through a pipe into tee. Such an entry is never downloaded.
 std::string shown_entry(const std::string& entry) { return with_visible_controls(entry); }
@@ -154,7 +144,13 @@ int run_batch(const std::vector<std::string>& args) {
   }
   const std::string FORMAT_NAME = args[1];
   const std::string list_path = url_list_path();
-  const std::string list_text = url_list_text(list_path);
+  std::string list_text;
+  try {
+    list_text = get_TxtFile_Content(list_path, "shift_jis");
+  } catch (NotFound& missing) {
+    missing.next_step = make_list_step(list_path);
+    throw;
+  }
   const UrlList youtube_url_list(list_text, list_path);
   const std::string DL_FOLD_PASS = download_folder_path();
   make_download_folder(DL_FOLD_PASS);
