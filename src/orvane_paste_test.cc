@@ -240,6 +240,31 @@ TEST_F(PasteTest, TheInstallTakesSudoOnlyForAUserWhoIsNotRoot) {
   }
 }
 
+// A download folder this user cannot write in is reported before the first
+// download, as what it is, not as downloads that all failed. Needs root, to
+// become a user who may not write in root's folder.
+TEST_F(PasteTest, AFolderThatCannotBeWrittenInIsReportedBeforeTheFirstDownload) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root";
+  TempFolder programs;
+  chmod(programs.path().c_str(), 0755);
+  make_executable(programs / "orvane", read_file(ORVANE_EXE));
+  make_executable(programs / "yt-dlp", read_file(std::string(STAND_IN_DIR) + "/yt-dlp"));
+  for (const TempFolder* folder : {&home_, &work_})
+    chmod(folder->path().c_str(), 0755);
+  write_list("https://v.example/a\nhttps://v.example/b\n");
+  create_directory(download_folder());
+  ProgramRun run = program({"MP4"});
+  run.argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+              programs / "orvane", "MP4"};
+  run.environment["PATH"] = programs.path();
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "「orvane」実行開始\n");
+  EXPECT_EQ(result.err,
+            "orvane: cannot download into " + download_folder() + ": Permission denied\n");
+}
+
 // The recipe for a new list stops at a character Shift_JIS lacks: it
 // makes no list of the lines before it, and leaves nothing behind.
 TEST_F(PasteTest, TheRecipeForANewListFailsWholeOnACharacterShiftJisLacks) {
