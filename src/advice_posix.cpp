@@ -117,7 +117,8 @@ RunError missing_desktop_report(const std::string& what, const std::string& desk
                                 const std::string& why) {
   const std::string shown = with_visible_controls(desktop);
   const std::optional<std::string> target = desktop_to_link(desktop);
-  std::string prose = target ? message(Message::kLinkDesktop, {with_visible_controls(*target), shown})
+  std::string prose = target ? message(Message::kLinkDesktop,
+                                       {with_visible_controls(*target), shown})
                              : message(Message::kMakeDesktop);
   std::string fault = why;
   std::vector<std::string> commands;

@@ -32,7 +32,8 @@ std::string replacements(const std::vector<LackingCharacter>& lacking) {
 // `in_cmd` under `prose`, then the same for PowerShell.
 std::string in_both_shells(const std::string& prose, const std::vector<std::string>& in_cmd,
                            const std::vector<std::string>& in_powershell) {
-  return next_step(prose, in_cmd) + "\n" + next_step(message(Message::kInPowerShell), in_powershell);
+  return next_step(prose, in_cmd) + "\n" +
+         next_step(message(Message::kInPowerShell), in_powershell);
 }
 
 }  // namespace
@@ -90,8 +91,9 @@ std::string put_aside_step(const std::string& path, bool then_make_folder) {
   const std::string aside = free_name(path);
   std::vector<std::string> in_cmd = {
       message(Message::kRenameFile, {quoted_for_cmd(path), quoted_for_cmd(aside)})};
-  std::vector<std::string> in_powershell = {message(
-      Message::kRenameFileInPowerShell, {quoted_for_powershell(path), quoted_for_powershell(aside)})};
+  std::vector<std::string> in_powershell = {
+      message(Message::kRenameFileInPowerShell,
+              {quoted_for_powershell(path), quoted_for_powershell(aside)})};
   if (then_make_folder) {
     in_cmd.push_back(message(Message::kMakeFolder, {quoted_for_cmd(path)}));
     in_powershell.push_back(message(Message::kMakeFolder, {quoted_for_powershell(path)}));

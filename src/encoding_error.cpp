@@ -20,7 +20,8 @@ std::vector<std::string> line_and_column(std::string_view bytes, size_t offset,
   size_t line = 1;
   size_t start = 0;
   for (size_t i = 0; i < offset; ++i) {
-    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
+    const bool crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && !crlf)) {
       ++line;
       start = i + 1;
     }
@@ -41,7 +42,8 @@ std::vector<std::string> line_and_column(std::string_view bytes, size_t offset,
 std::string code_point_name(const std::string& character) {
   size_t pos = 0;
   char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(next_code_point(character, &pos)));
+  std::snprintf(name, sizeof name, "U+%04X",
+                static_cast<unsigned>(next_code_point(character, &pos)));
   return name;
 }
 

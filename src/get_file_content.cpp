@@ -92,13 +92,8 @@ void translate_line_ends(std::string* text) {
 
 std::string with_platform_line_ends(const std::string& text) {
   std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\n')
-      out += kLineEnd;
-    else
-      out.push_back(c);
-  }
+  for (const char c : text)
+    out += c == '\n' ? std::string(kLineEnd) : std::string(1, c);
   return out;
 }
 
@@ -153,7 +148,8 @@ void set_TxtFile_Content(const std::string& fold_FullPass, const std::string& wr
   const Encoding encoding = encoding_named(encod);
   if (set_mode != "w" && set_mode != "a")
     throw RunError(message(Message::kUnknownOpenMode), with_visible_controls(set_mode));
-  const std::string bytes = encode(with_platform_line_ends(writeStr + "\n"), encoding, fold_FullPass);
+  const std::string bytes =
+      encode(with_platform_line_ends(writeStr + "\n"), encoding, fold_FullPass);
   write_file(fold_FullPass, bytes, set_mode == "a");
 }
 
