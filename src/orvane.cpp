@@ -175,6 +175,7 @@ int run_batch(const std::vector<std::string>& args) {
         print_entry_header(YOUTUBE_URL, FORMAT_NAME);
         failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
         if (const std::optional<EntryRefusal> refusal = engine.refused()) {
+          // In EntryRefusal's order.
           const Message why[] = {Message::kHoldsNul, Message::kHoldsControls,
                                  Message::kTooLongToPass};
           print_error(message(Message::kEntryRefused, {std::to_string(index + 1),
