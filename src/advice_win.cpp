@@ -58,14 +58,14 @@ std::string list_mend_step(const InvalidShiftJis& found,
       return next_step(message(Message::kSaveAsShiftJis),
                        {message(Message::kWriteCodePage932, {"youtube_url.txt", "", ""})});
     case TextGuess::kUtf8NotInShiftJis:
+    case TextGuess::kWindowsOnly: {
+      const bool cp932 = found.guess == TextGuess::kWindowsOnly;
       return next_step(
           message(Message::kPercentEncode, {with_visible_controls(found.character)}),
-          {message(Message::kWriteCodePage932, {"youtube_url.txt", "", replacements(lacking)})});
-    case TextGuess::kWindowsOnly:
-      return next_step(message(Message::kPercentEncode, {found.character}),
-                       {message(Message::kWriteCodePage932,
-                                {"youtube_url.txt", ", [Text.Encoding]::GetEncoding(932)",
-                                 replacements(lacking)})});
+          {message(Message::kWriteCodePage932,
+                   {"youtube_url.txt", cp932 ? ", [Text.Encoding]::GetEncoding(932)" : "",
+                    replacements(lacking)})});
+    }
     case TextGuess::kUnknown:
       break;
   }
