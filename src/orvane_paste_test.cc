@@ -31,6 +31,11 @@ class PasteTest : public OrvaneTest {
 #ifndef _WIN32
 namespace {
 
+// A user who is not root, and not nobody: a test elsewhere counts nobody's
+// processes against a limit, and runs beside these.
+const char kOtherUser[] = "--reuid=65533";
+const char kOtherGroup[] = "--regid=65533";
+
 // A shell command that an install stands for: checked as text, not run.
 bool is_install(const std::string& command) {
   for (const char* first : {"sudo ", "apt ", "pipx ", "export PATH="})
@@ -217,7 +222,7 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
 }
 
 // sudo is given to a user who is not root, and only to one: the suite runs
-// as root, and here as nobody too. Needs root, to become that user, who
+// as root, and here as another user too. Needs root, to become that user, who
 // reaches orvane only in a folder open to all.
 TEST_F(PasteTest, TheInstallTakesSudoOnlyForAUserWhoIsNotRoot) {
   if (geteuid() != 0)
@@ -228,7 +233,7 @@ TEST_F(PasteTest, TheInstallTakesSudoOnlyForAUserWhoIsNotRoot) {
   for (const bool as_nobody : {false, true}) {
     ProgramRun run = program({"MP4"});
     if (as_nobody)
-      run.argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+      run.argv = {"/usr/bin/setpriv", kOtherUser, kOtherGroup, "--clear-groups",
                   programs / "orvane", "MP4"};
     run.environment["PATH"] = programs.path();
     const ProgramResult result = run_program(run);
@@ -255,7 +260,7 @@ TEST_F(PasteTest, AFolderThatCannotBeWrittenInIsReportedBeforeTheFirstDownload) 
   write_list("https://v.example/a\nhttps://v.example/b\n");
   create_directory(download_folder());
   ProgramRun run = program({"MP4"});
-  run.argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+  run.argv = {"/usr/bin/setpriv", kOtherUser, kOtherGroup, "--clear-groups",
               programs / "orvane", "MP4"};
   run.environment["PATH"] = programs.path();
   const ProgramResult result = run_program(run);
