@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text = text_from_bytes(std::move(with_room), "youtube_url.txt", "shift_jis");
   } catch (const RunError&) {
     if (find_invalid_shift_jis(bytes) == std::string::npos &&
-        utf8_beyond_ascii(bytes) == std::string::npos)
+        utf8_line_in(bytes) == std::string::npos)
       std::abort();  // refused a valid list
     return 0;
   }

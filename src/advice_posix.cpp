@@ -53,8 +53,8 @@ std::optional<std::string> desktop_to_link(const std::string& desktop) {
 // the user has, or a new folder.
 std::string make_desktop_command(const std::string& desktop) {
   if (const std::optional<std::string> target = desktop_to_link(desktop))
-    return message(Message::kLinkFolder, {quoted_for_shell(*target), quoted_for_shell(desktop)});
-  return message(Message::kMakeFolder, {quoted_for_shell(desktop)});
+    return message(Message::kLinkFolder, {quoted_for_bash(*target), quoted_for_bash(desktop)});
+  return message(Message::kMakeFolder, {quoted_for_bash(desktop)});
 }
 
 std::string pipx_install_step(const Message& prose) {
@@ -76,17 +76,16 @@ std::string list_mend_step(const InvalidShiftJis& found,
                            const std::vector<LackingCharacter>& lacking, bool bom) {
   switch (found.guess) {
     case TextGuess::kUtf8:
-      return next_step(message(Message::kSaveAsShiftJis),
-                       {message(Message::kConvertList, {"UTF-8", "youtube_url.txt"})});
     case TextGuess::kUtf16:
       return next_step(message(Message::kSaveAsShiftJis),
-                       {message(Message::kConvertList, {"UTF-16", "youtube_url.txt"})});
+                       {message(Message::kConvertList,
+                                {found.guess == TextGuess::kUtf8 ? "UTF-8" : "UTF-16",
+                                 "youtube_url.txt"})});
     case TextGuess::kUtf8WithBom:
       return next_step(message(Message::kSaveWithoutMark),
                        {message(Message::kEditAndConvertList, {"1s/^\\xEF\\xBB\\xBF//"})});
     case TextGuess::kUtf8NotInShiftJis: {
-      // UTF-8 is matched byte for byte: no character's bytes start inside
-      // another's.
+      // Byte for byte: no UTF-8 character's bytes start inside another's.
       std::string script = bom ? "1s/^\\xEF\\xBB\\xBF//" : "";
       for (const LackingCharacter& character : lacking) {
         script += (script.empty() ? "" : "; ") + std::string("s/") +
@@ -112,44 +111,42 @@ std::string list_mend_step(const InvalidShiftJis& found,
   return message(Message::kSaveFromEditor);
 }
 
+// A link that cannot be followed (missing, or a loop) is removed, a file
+// moved aside, and the folder made in its place.
 RunError missing_desktop_report(const std::string& what, const std::string& desktop,
                                 const std::string& why) {
+  const std::string shown = with_visible_controls(desktop);
+  const std::optional<std::string> target = desktop_to_link(desktop);
+  std::string prose = target ? message(Message::kLinkDesktop,
+                                       {with_visible_controls(*target), shown})
+                             : message(Message::kMakeDesktop);
+  std::string fault = why;
+  std::vector<std::string> commands;
   struct stat info;
   if (lstat(desktop.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
       stat(desktop.c_str(), &info) != 0) {
-    std::string target(4096, '\0');
-    const ssize_t length = readlink(desktop.c_str(), target.data(), target.size());
-    target.resize(length > 0 ? static_cast<size_t>(length) : 0);
-    return RunError(what,
-                    message(Message::kBrokenLink,
-                            {with_visible_controls(desktop), with_visible_controls(target)}),
-                    next_step(message(Message::kReplaceBrokenLink),
-                              {message(Message::kRemoveLink, {quoted_for_shell(desktop)}),
-                               make_desktop_command(desktop)}));
+    const int error = errno;
+    std::string link(4096, '\0');
+    const ssize_t length = readlink(desktop.c_str(), link.data(), link.size());
+    link.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    fault = message(Message::kBadLink, {shown, with_visible_controls(link),
+                                        system_error_text(error)});
+    prose = message(Message::kPutAside, {shown});
+    commands = {message(Message::kRemoveLink, {quoted_for_bash(desktop)})};
+  } else if (path_exists(desktop) && !is_folder(desktop)) {
+    return RunError(what, message(Message::kFileInTheWay, {shown}), put_aside_step(desktop, true));
   }
-  if (path_exists(desktop) && !is_folder(desktop))
-    return RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
-                    next_step(message(Message::kMoveFileAsideAndMakeFolder),
-                              {move_aside_command(desktop),
-                               make_desktop_command(desktop)}));
-  const std::optional<std::string> target = desktop_to_link(desktop);
-  return RunError(what, why,
-                  next_step(target ? message(Message::kLinkDesktop,
-                                             {with_visible_controls(*target),
-                                              with_visible_controls(desktop)})
-                                   : message(Message::kMakeDesktop),
-                            {make_desktop_command(desktop)}));
+  commands.push_back(make_desktop_command(desktop));
+  return RunError(what, fault, next_step(prose, commands));
 }
 
-// In single quotes, each quote in it ended, escaped and reopened.
-std::string quoted_for_shell(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : with_visible_controls(text))
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+std::string put_aside_step(const std::string& path, bool then_make_folder) {
+  std::vector<std::string> commands = {message(
+      Message::kRenameFile, {quoted_for_bash(path), quoted_for_bash(free_name(path))})};
+  if (then_make_folder)
+    commands.push_back(make_desktop_command(path));
+  return next_step(message(Message::kPutAside, {with_visible_controls(path)}), commands);
 }
-
-std::string native_path(std::string path) { return path; }
 
 std::string update_engine_step(const std::string& engine_path) {
   const std::optional<std::string> home = home_folder();
@@ -159,10 +156,11 @@ std::string update_engine_step(const std::string& engine_path) {
   return pipx_install_step(Message::kUpdateEngine);
 }
 
-std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {
-  return next_step(message(Message::kRunByHand),
-                   {message(Message::kRunEngine,
-                            {quoted_for_shell(engine_path), quoted_for_shell(url)})});
+std::string run_by_hand_step(const std::vector<std::string>& command) {
+  std::string line;
+  for (const std::string& word : command)
+    line += (line.empty() ? "" : " ") + quoted_for_bash(word);
+  return next_step(message(Message::kRunByHand), {line});
 }
 
 std::string install_opener_step() {

@@ -34,6 +34,8 @@ TEST(MakeDownloadFolder, TheCommandsOfItsReportClearTheWayWhenPasted) {
       {"no Desktop", [](const std::string&) {}},
       {"a Desktop that is a broken link",
        [](const std::string& desktop) { ASSERT_EQ(symlink("/nowhere", desktop.c_str()), 0); }},
+      {"a Desktop that links to itself",
+       [](const std::string& desktop) { ASSERT_EQ(symlink(desktop.c_str(), desktop.c_str()), 0); }},
       {"a Desktop that is a file",
        [](const std::string& desktop) { write_file(desktop, "x", false); }},
       {"a file where the folder goes",

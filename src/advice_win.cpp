@@ -12,23 +12,6 @@
 
 namespace {
 
-// `text` as PowerShell takes it as one word and expands nothing in it.
-std::string quoted_for_powershell(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : with_visible_controls(text))
-    quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// `url` as cmd takes it as one word: its quotes, which would end the word,
-// as the URL's own escape.
-std::string quoted_url_for_cmd(const std::string& url) {
-  std::string escaped;
-  for (const char c : url)
-    escaped += c == '"' ? std::string("%22") : std::string(1, c);
-  return quoted_for_shell(escaped);
-}
-
 // Notepad's "ANSI" is Shift_JIS only where the ANSI code page is 932.
 bool ansi_is_shift_jis() { return GetACP() == 932; }
 
@@ -46,17 +29,11 @@ std::string replacements(const std::vector<LackingCharacter>& lacking) {
   return out;
 }
 
-std::string write_code_page_932_step(const std::string& source, const std::string& reading,
-                                     const std::string& replaced) {
-  return next_step(message(Message::kSaveAsShiftJis),
-                   {message(Message::kWriteCodePage932, {source, reading, replaced})});
-}
-
-// `commands_in_cmd` under `prose`, then the same for PowerShell.
-std::string in_both_shells(const std::string& prose, const std::string& in_cmd,
-                           const std::string& in_powershell) {
-  return next_step(prose, {in_cmd}) + "\n" +
-         next_step(message(Message::kInPowerShell), {in_powershell});
+// `in_cmd` under `prose`, then the same for PowerShell.
+std::string in_both_shells(const std::string& prose, const std::vector<std::string>& in_cmd,
+                           const std::vector<std::string>& in_powershell) {
+  return next_step(prose, in_cmd) + "\n" +
+         next_step(message(Message::kInPowerShell), in_powershell);
 }
 
 }  // namespace
@@ -78,16 +55,17 @@ std::string list_mend_step(const InvalidShiftJis& found,
     case TextGuess::kUtf16:
       if (ansi_is_shift_jis())
         return message(Message::kSaveInNotepad);
-      return write_code_page_932_step("youtube_url.txt", "", "");
+      return next_step(message(Message::kSaveAsShiftJis),
+                       {message(Message::kWriteCodePage932, {"youtube_url.txt", "", ""})});
     case TextGuess::kUtf8NotInShiftJis:
+    case TextGuess::kWindowsOnly: {
+      const bool cp932 = found.guess == TextGuess::kWindowsOnly;
       return next_step(
           message(Message::kPercentEncode, {with_visible_controls(found.character)}),
-          {message(Message::kWriteCodePage932, {"youtube_url.txt", "", replacements(lacking)})});
-    case TextGuess::kWindowsOnly:
-      return next_step(message(Message::kPercentEncode, {found.character}),
-                       {message(Message::kWriteCodePage932,
-                                {"youtube_url.txt", ", [Text.Encoding]::GetEncoding(932)",
-                                 replacements(lacking)})});
+          {message(Message::kWriteCodePage932,
+                   {"youtube_url.txt", cp932 ? ", [Text.Encoding]::GetEncoding(932)" : "",
+                    replacements(lacking)})});
+    }
     case TextGuess::kUnknown:
       break;
   }
@@ -99,45 +77,48 @@ RunError missing_desktop_report(const std::string& what, const std::string& desk
   const DWORD attributes = GetFileAttributesW(widen(desktop).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     return RunError(what, message(Message::kFileInTheWay, {with_visible_controls(desktop)}),
-                    next_step(message(Message::kMoveFileAsideAndMakeFolder),
-                              {move_aside_command(desktop),
-                               message(Message::kMakeFolder, {quoted_for_shell(desktop)})}));
+                    put_aside_step(desktop, true));
   return RunError(what, why,
-                  next_step(message(Message::kMakeDesktopBesideOneDrive,
-                                    {with_visible_controls(desktop)}),
-                            {message(Message::kMakeFolder, {quoted_for_shell(desktop)})}));
+                  in_both_shells(message(Message::kMakeDesktopBesideOneDrive,
+                                         {with_visible_controls(desktop)}),
+                                 {message(Message::kMakeFolder, {quoted_for_cmd(desktop)})},
+                                 {message(Message::kMakeFolder,
+                                          {quoted_for_powershell(desktop)})}));
+}
+
+// Move-Item's -Path would read "[" and "]" as wildcards.
+std::string put_aside_step(const std::string& path, bool then_make_folder) {
+  const std::string aside = free_name(path);
+  std::vector<std::string> in_cmd = {
+      message(Message::kRenameFile, {quoted_for_cmd(path), quoted_for_cmd(aside)})};
+  std::vector<std::string> in_powershell = {
+      message(Message::kRenameFileInPowerShell,
+              {quoted_for_powershell(path), quoted_for_powershell(aside)})};
+  if (then_make_folder) {
+    in_cmd.push_back(message(Message::kMakeFolder, {quoted_for_cmd(path)}));
+    in_powershell.push_back(message(Message::kMakeFolder, {quoted_for_powershell(path)}));
+  }
+  return in_both_shells(message(Message::kPutAside, {with_visible_controls(path)}), in_cmd,
+                        in_powershell);
 }
 
 std::string update_engine_step(const std::string& engine_path) {
   return in_both_shells(message(Message::kUpdateEngine),
-                        message(Message::kUpdateEngineInCmd, {quoted_for_shell(engine_path)}),
-                        message(Message::kUpdateEngineInPowerShell,
-                                {quoted_for_powershell(engine_path)}));
+                        {message(Message::kUpdateEngineInCmd, {quoted_for_cmd(engine_path)})},
+                        {message(Message::kUpdateEngineInPowerShell,
+                                 {quoted_for_powershell(engine_path)})});
 }
 
-std::string run_by_hand_step(const std::string& engine_path, const std::string& url) {
-  return in_both_shells(
-      message(Message::kRunByHand),
-      message(Message::kRunEngineInCmd, {quoted_for_shell(engine_path), quoted_url_for_cmd(url)}),
-      message(Message::kRunEngineInPowerShell,
-              {quoted_for_powershell(engine_path), quoted_for_powershell(url)}));
-}
-
-// In double quotes, as cmd and PowerShell both take it: Windows paths hold
-// none.
-std::string quoted_for_shell(const std::string& text) {
-  return "\"" + with_visible_controls(text) + "\"";
-}
-
-std::string native_path(std::string path) {
-  for (char& c : path) {
-    if (c == '/')
-      c = '\\';
+std::string run_by_hand_step(const std::vector<std::string>& command) {
+  std::string in_cmd;
+  std::string in_powershell;
+  for (const std::string& word : command) {
+    in_cmd += (in_cmd.empty() ? "" : " ") + quoted_for_cmd(word);
+    in_powershell += " " + quoted_for_powershell(word);
   }
-  return path;
+  return in_both_shells(message(Message::kRunByHand), {in_cmd},
+                        {message(Message::kRunEngineInPowerShell, {in_powershell.substr(1)})});
 }
-
-std::string install_opener_step() { return ""; }
 
 // The shell itself shows the folder: there is nothing to miss.
 std::optional<Report> opener_warning(const FolderOpener&) { return std::nullopt; }
@@ -147,7 +128,6 @@ std::string shorter_home_step() {
   return next_step(message(Message::kUseShorterHomeFolder),
                    {message(Message::kMakeFolder, {folder + "\\Desktop"})}) +
          "\n" +
-         in_both_shells(message(Message::kThenInCmd),
-                        message(Message::kSetHomeInCmd, {folder}),
-                        message(Message::kSetHomeInPowerShell, {folder}));
+         in_both_shells(message(Message::kThenInCmd), {message(Message::kSetHomeInCmd, {folder})},
+                        {message(Message::kSetHomeInPowerShell, {folder})});
 }

@@ -55,6 +55,15 @@ std::string with_visible_controls(std::string_view text) {
   return shown;
 }
 
+std::string shortened(const std::string& text) {
+  if (text.size() <= kMostShownBytes)
+    return text;
+  size_t cut = kMostShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  return text.substr(0, cut) + "...";
+}
+
 void print_error(const std::string& message) {
   print_error_detail(std::string(kProgramName) + ": " + message);
 }

@@ -41,3 +41,21 @@ TEST(HoldsControlCharacters, FindsThemWhereverTheyAre) {
   for (const auto& c : cases)
     EXPECT_EQ(holds_control_characters(c.text), c.holds) << testing::PrintToString(c.text);
 }
+
+// A report shows at most 200 bytes of an outside text, cut where a
+// character starts, so that what it shows is still UTF-8.
+TEST(Shortened, CutsOnACharactersStart) {
+  const std::string a199(199, 'a');
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {std::string(200, 'a'), std::string(200, 'a')},
+      {std::string(201, 'a'), std::string(200, 'a') + "..."},
+      {a199 + "猫猫", a199 + "..."},          // 猫 spans bytes 200 to 202
+      {a199 + "a猫", std::string(200, 'a') + "..."},
+      {a199 + "\xC3\xA9\xC3\xA9", a199 + "..."},  // é spans bytes 200 and 201
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shortened(c.text), c.shown) << c.text;
+}

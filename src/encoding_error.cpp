@@ -1,6 +1,6 @@
 #include "encoding_error.h"
 
-#include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "advice.h"
@@ -11,30 +11,20 @@
 
 namespace {
 
-// Where the line that starts at `start` ends: at its CR or LF, or at the
-// end of `bytes`. No byte of a Shift_JIS or UTF-8 character is CR or LF.
-size_t line_end(std::string_view bytes, size_t start) {
-  const char* const data = bytes.data();
-  const void* lf = std::memchr(data + start, '\n', bytes.size() - start);
-  const size_t lf_at = lf ? static_cast<const char*>(lf) - data : bytes.size();
-  const void* cr = std::memchr(data + start, '\r', lf_at - start);
-  return cr ? static_cast<const char*>(cr) - data : lf_at;
-}
-
 // The line (from 1) and the column (from 1, in characters) of `offset`,
-// with LF, CR LF and a lone CR each ending a line. The line's bytes before
-// `offset` are valid Shift_JIS, or valid UTF-8 if `before_is_utf8`.
+// with LF, CR LF and a lone CR each ending a line (no byte of a character
+// is either). The line's bytes before `offset` are valid Shift_JIS, or
+// valid UTF-8 if `before_is_utf8`.
 std::vector<std::string> line_and_column(std::string_view bytes, size_t offset,
                                          bool before_is_utf8) {
   size_t line = 1;
   size_t start = 0;
-  for (;;) {
-    const size_t end = line_end(bytes, start);
-    if (end >= offset || end == bytes.size())
-      break;
-    ++line;
-    const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
-    start = end + (crlf ? 2 : 1);
+  for (size_t i = 0; i < offset; ++i) {
+    const bool crlf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && !crlf)) {
+      ++line;
+      start = i + 1;
+    }
   }
   std::string before;
   if (before_is_utf8)
@@ -48,21 +38,13 @@ std::vector<std::string> line_and_column(std::string_view bytes, size_t offset,
   return {std::to_string(line), std::to_string(column)};
 }
 
-const char kHexDigits[] = "0123456789ABCDEF";
-
-// "0xE9".
-std::string hex_byte(unsigned char byte) {
-  return std::string("0x") + kHexDigits[byte >> 4] + kHexDigits[byte & 15];
-}
-
 // "U+2460".
 std::string code_point_name(const std::string& character) {
   size_t pos = 0;
-  const char32_t code_point = next_code_point(character, &pos);
-  std::string digits;
-  for (char32_t rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4)
-    digits.insert(digits.begin(), kHexDigits[rest & 15]);
-  return "U+" + digits;
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X",
+                static_cast<unsigned>(next_code_point(character, &pos)));
+  return name;
 }
 
 // At most this many characters go into a mend's command.
@@ -113,31 +95,32 @@ RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, s
   const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
   std::vector<std::string> args =
       line_and_column(bytes, found.offset, found.guess == TextGuess::kUtf8NotInShiftJis);
-  const std::string step = list_mend_step(found, lacking_characters(bytes, found), bom);
-  switch (found.guess) {
-    case TextGuess::kUtf8NotInShiftJis:
-      args.push_back(with_visible_controls(found.character));
-      args.push_back(code_point_name(found.character));
-      return RunError(what_failed, message(Message::kNotInShiftJis, args), step);
-    case TextGuess::kUtf8WithBom:
-      return RunError(what_failed, message(Message::kUtf8WithBom, args), step);
-    case TextGuess::kUtf16:
-      return RunError(what_failed, message(Message::kUtf16, args), step);
-    case TextGuess::kUtf8:
-      args.push_back(with_visible_controls(found.character));
-      return RunError(what_failed, message(Message::kUtf8, args), step);
-    case TextGuess::kWindowsOnly:
-      args.push_back(found.character);
-      return RunError(what_failed, message(Message::kWindowsOnly, args), step);
-    case TextGuess::kUnknown:
-      break;
+  // In TextGuess's order; {3} is the character, or the byte where none is
+  // told, and {4} its code point.
+  const Message* const kWhy[] = {&Message::kNotShiftJis, &Message::kUtf8WithBom,
+                                 &Message::kUtf16,       &Message::kUtf8,
+                                 &Message::kNotInShiftJis, &Message::kWindowsOnly};
+  if (found.character.empty()) {
+    args.push_back(hex_bytes(std::string(1, bytes[bad]), "0x"));
+  } else {
+    args.push_back(with_visible_controls(found.character));
+    args.push_back(code_point_name(found.character));
   }
-  args.push_back(hex_byte(static_cast<unsigned char>(bytes[bad])));
-  return RunError(what_failed, message(Message::kNotShiftJis, args), step);
+  return RunError(what_failed, message(*kWhy[static_cast<int>(found.guess)], args),
+                  list_mend_step(found, lacking_characters(bytes, found), bom));
+}
+
+RunError utf8_line(const std::string& what_failed, std::string_view bytes, size_t at) {
+  std::vector<std::string> args = line_and_column(bytes, at, true);
+  size_t end = at;
+  next_code_point(bytes, &end);
+  args.push_back(with_visible_controls(bytes.substr(at, end - at)));
+  return RunError(what_failed, message(Message::kUtf8Line, args),
+                  message(Message::kRetypeLine, {args[0]}));
 }
 
 RunError not_utf8(const std::string& what_failed, std::string_view bytes, size_t bad) {
   std::vector<std::string> args = line_and_column(bytes, bad, true);
-  args.push_back(hex_byte(static_cast<unsigned char>(bytes[bad])));
+  args.push_back(hex_bytes(std::string(1, bytes[bad]), "0x"));
   return RunError(what_failed, message(Message::kNotUtf8, args));
 }

@@ -9,12 +9,15 @@
 
 #include "error.h"
 
-/// `bytes` read as Shift_JIS fail at `bad`, the offset of their first
-/// invalid byte sequence. The report gives the line and the column (in
-/// characters) of the fault, what the bytes seem to be, and a mend that
-/// works when pasted (see advice.h): a conversion only for an encoding told
-/// for sure, with each character Shift_JIS lacks written as the URL's %XX.
+/// `bytes` read as Shift_JIS fail at `bad`: the fault's line and column (in
+/// characters), what the bytes seem to be, and a mend that works pasted,
+/// converting only an encoding told for sure, and writing each character
+/// Shift_JIS lacks as the URL's %XX.
 RunError not_shift_jis(const std::string& what_failed, std::string_view bytes, size_t bad);
+
+/// `bytes`, not all UTF-8, hold a UTF-8 line leaving ASCII at `at`: its
+/// line, column and character, to be typed again.
+RunError utf8_line(const std::string& what_failed, std::string_view bytes, size_t at);
 
 /// `bytes` read as UTF-8 fail at `bad`: the byte, its line and its column.
 RunError not_utf8(const std::string& what_failed, std::string_view bytes, size_t bad);

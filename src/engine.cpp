@@ -1,6 +1,5 @@
 #include "engine.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "console.h"
@@ -14,8 +13,6 @@ std::optional<EntryRefusal> Engine::refusal(const std::vector<std::string>& args
   for (const std::string& arg : args) {
     if (arg.find('\0') != std::string::npos)
       return EntryRefusal::kNul;
-  }
-  for (const std::string& arg : args) {
     if (holds_control_characters(arg))
       return EntryRefusal::kControlCharacters;
   }
@@ -69,10 +66,14 @@ std::optional<std::string> Engine::version_from_process() {
 }
 
 std::optional<std::string> first_line_of(const std::string& output) {
-  const std::string line = output.substr(0, std::min(output.find_first_of("\r\n"), size_t{200}));
+  const std::string line = output.substr(0, output.find_first_of("\r\n"));
   if (line.empty())
     return std::nullopt;
-  return line;
+  return shortened(line);
+}
+
+std::vector<std::string> download_arguments(const std::string& selector, const std::string& url) {
+  return {"--ignore-config", "-f", selector, "--", url};
 }
 
 std::optional<long> version_age_days(const std::string& version, std::time_t now) {

@@ -1,10 +1,8 @@
 // The download engine, yt-dlp: found once before the banner, then run once
-// per entry, in the download folder, as
-//     yt-dlp --ignore-config -f SELECTOR -- URL
-// never through a shell. On Linux and macOS, where the engine is yt-dlp's
-// own Python launcher or zip release, one helper process serves the whole
-// batch instead, calling yt-dlp's own entry point once per entry (see
-// engine_helper_posix.h); the outcomes are the same.
+// per entry in the download folder with download_arguments(), never
+// through a shell. On Linux, where the engine is yt-dlp's Python launcher
+// or zip, one helper process serves the batch instead, calling yt-dlp's
+// entry point once per entry (engine_helper_posix.h), with the same outcomes.
 #ifndef ORVANE_ENGINE_H_
 #define ORVANE_ENGINE_H_
 
@@ -23,9 +21,8 @@ inline constexpr char kEngineName[] = "yt-dlp";
 /// How long the engine may take to tell its version.
 inline constexpr int kVersionDeadlineMs = 10000;
 
-/// The engine's full path. On Linux and macOS the first yt-dlp on PATH,
-/// else the one beside this program; on Windows yt-dlp.exe beside this
-/// program first (as CreateProcess itself looks there first), then PATH.
+/// The engine's full path: on Linux the first yt-dlp on PATH, else the one
+/// beside this program; on Windows that one first, as CreateProcess looks.
 std::optional<std::string> find_engine();
 
 /// Why an entry can never reach the engine, whichever form serves it.
@@ -35,18 +32,21 @@ enum class EntryRefusal {
   kTooLong,            // longer than the system passes to a program
 };
 
-/// yt-dlp releases about monthly, and sites change faster than that: an
-/// engine older than this has likely missed fixes that downloads need.
+/// yt-dlp releases about monthly, and sites change faster: an engine older
+/// than this has likely missed fixes that downloads need.
 inline constexpr long kOutOfDateDays = 90;
 
-/// How many days before `now` the engine's version `version` was released:
-/// a version is its date, "YYYY.MM.DD" (a nightly adds ".HHMMSS"). None if
-/// it does not read as one.
+/// How many days before `now` the version "YYYY.MM.DD" (a nightly adds
+/// ".HHMMSS") was released; none if it does not read as one.
 std::optional<long> version_age_days(const std::string& version, std::time_t now);
 
-/// The first line of `output` (up to CR or LF), at most 200 bytes; none
-/// if it is empty.
+/// The first line of `output` (up to CR or LF), shortened(); none if it
+/// is empty.
 std::optional<std::string> first_line_of(const std::string& output);
+
+/// What follows the engine's name to download `url` in the format
+/// `selector` picks: the run's arguments, and the by-hand line's.
+std::vector<std::string> download_arguments(const std::string& selector, const std::string& url);
 
 class EngineHelper;
 struct EngineHelperDeleter {
@@ -61,20 +61,18 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// Runs the engine with `args` in `folder`, the working folder, and
-  /// waits for it. Arguments that can never reach it give kFailure without
-  /// starting it, and refused() tells why. A stop gives kStopped, whatever
-  /// the engine's own outcome, once the engine and all it started have
-  /// ended; a stop requested before the call starts no engine.
+  /// Runs the engine with `args` in the working folder `folder` and waits.
+  /// Arguments that can never reach it give kFailure unstarted, refused()
+  /// telling why. A stop gives kStopped once all the engine started has
+  /// ended, whatever its outcome; a stop before the call starts nothing.
   ChildExit download(const std::vector<std::string>& args, const std::string& folder);
 
-  /// Why the last download's arguments never reached the engine, if they
-  /// did not.
+  /// Why the last download's arguments never reached the engine, if so.
   std::optional<EntryRefusal> refused() const { return refused_; }
 
-  /// The engine's version, asked as a download is: of the helper that has
-  /// yt-dlp imported, else from `ENGINE --version` within
-  /// kVersionDeadlineMs. None if it cannot tell, or a stop came.
+  /// The engine's version: of the helper that has yt-dlp imported, else
+  /// from `ENGINE --version` within kVersionDeadlineMs; none if it cannot
+  /// tell, or a stop came.
   std::optional<std::string> version();
 
  private:
@@ -88,20 +86,17 @@ class Engine {
     std::unique_ptr<EngineHelper, EngineHelperDeleter> running;
   };
   using Form = std::variant<Undecided, Helper, Process>;
-  /// The helper that serves the engine now, started if need be; none when
-  /// the engine runs as a process, or a stop came.
+  /// The helper serving now, started if need be; none for a process form.
   EngineHelper* serving_helper();
 #endif
 
-  /// The platform's part of download: the entry as the engine's form
-  /// serves it.
+  /// The platform's part of download(), in the engine's form.
   ChildExit serve(const std::vector<std::string>& args, const std::string& folder);
   /// The engine as a process of its own, in this program's working folder.
   ChildExit run_as_process(const std::vector<std::string>& args);
   std::optional<std::string> version_from_process();
 
-  /// Why `args` (what follows the engine's own name) can never reach it,
-  /// if they cannot: the one rule, checked once per download.
+  /// Why `args` can never reach the engine, if so: the one rule.
   std::optional<EntryRefusal> refusal(const std::vector<std::string>& args) const;
 
   std::string path_;

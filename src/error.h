@@ -10,21 +10,18 @@ struct RunError : std::runtime_error {
            const std::string& next_step = "")
       : std::runtime_error(what_failed + ": " + why), why(why), next_step(next_step) {}
   std::string why;
-  /// What the user can do about it, where that is known; reported on a
-  /// line of its own.
+  /// What the user can do about it, where that is known.
   std::string next_step;
 };
 
-/// A user's stop (Ctrl+C, or a request to terminate) during the batch; it
-/// ends the run with `exit_status` (see stop.h).
+/// A user's stop during the batch, ending the run with `exit_status`.
 struct StopError : std::runtime_error {
   StopError(const std::string& description, int exit_status)
       : std::runtime_error(description), exit_status(exit_status) {}
   int exit_status;
 };
 
-/// The run ends early, on purpose and in good order: its message has been
-/// printed already.
+/// The run ends early, in good order, its message printed.
 struct EarlyExit {
   int exit_status;
 };

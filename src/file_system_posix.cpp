@@ -109,7 +109,7 @@ void create_directory(const std::string& path) {
   if (error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     return;
   const std::string what = message(Message::kCannotCreateFolder, {with_visible_controls(path)});
-  if (error == ENOENT || error == ENOTDIR)
+  if (error == ENOENT || error == ENOTDIR || error == ELOOP)
     throw NoParentFolder(what, message(Message::kNoParentFolder,
                                        {with_visible_controls(parent_folder(path))}));
   if (error == EEXIST)

@@ -32,6 +32,9 @@ TEST(GetTxtFileContent, TranslatesLineEndsAndStripsOnlyTrailingLineFeeds) {
       {"\x81\x60\r\n", "shift_jis", "\xE3\x80\x9C"},  // U+301C
       {"\x81\x5F", "shift_jis", "\xEF\xBC\xBC"},      // U+FF3C, not a backslash
       {"~\\\r\n", "SJIS", "~\\"},
+      // Half-width katakana whose bytes also form UTF-8 (ﾆｺ is C6 BA, "ƺ").
+      {"https://v/\xC6\xBA\xC6\xBA\r\nhttps://v/\xC8\xBA\r\n", "shift_jis",
+       "https://v/ﾆｺﾆｺ\nhttps://v/ﾈｺ"},
       {"x\r\n", "utf8", "x"},
   };
   TempFolder folder;
@@ -55,8 +58,14 @@ TEST(GetTxtFileContent, FailsWholeOnInvalidBytesOrAMissingFile) {
       // UTF-8 that also decodes as Shift_JIS, to 迪ｫ縺ｮ蜍慕判.
       {"http://x/?q=\xE7\x8C\xAB\xE3\x81\xAE\xE5\x8B\x95\xE7\x94\xBB", "shift_jis",
        "line 1, column 13: the list is UTF-8 (\"猫\"), not Shift_JIS"},
+      // One line typed in UTF-8 in a list of Shift_JIS (猫 in Shift_JIS).
+      {"https://v/\x94\x4C\nhttps://v/猫の動画\n", "shift_jis",
+       "line 2, column 11: the line is UTF-8 (\"猫\"), and the rest of the list is not"},
+      // A Latin letter with an accent, though its bytes are ﾃｩ in Shift_JIS.
+      {"https://v/caf\xC3\xA9", "shift_jis", "line 1, column 14: the list is UTF-8, and "
+                                            "Shift_JIS has no \"é\""},
       {"a\r\nb\rcaf\xE9", "UTF-8", "line 3, column 4: byte 0xE9 is not UTF-8"},
-      {"x", "latin-1", "unknown encoding: \"latin-1\""},
+      {"x", "latin-1", "unknown encoding: latin-1"},
   };
   for (const auto& c : cases) {
     write_file(path, c.bytes, false);

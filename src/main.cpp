@@ -32,7 +32,8 @@ Ending run(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     print_error(message(Message::kCannotGoOn, {message(Message::kOutOfMemory)}));
   } catch (const std::exception& failure) {
-    print_error(message(Message::kCannotGoOn, {failure.what()}));
+    print_error(message(Message::kCannotGoOn,
+                        {message(Message::kInternalError, {failure.what()})}));
   }
   // A failure that came with a stop still ends as the stop does, so that
   // whoever started this program stops too.

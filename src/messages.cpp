@@ -1,39 +1,6 @@
 #include "messages.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace {
-
-// Japanese for the C library's errors that a user can meet here; the rest
-// keep the library's own words.
-const struct {
-  int error;
-  const char* japanese;
-} kSystemErrors[] = {
-    {ENOENT, "そのファイルやフォルダーがありません"},
-    {EACCES, "アクセスが許可されていません"},
-    {EPERM, "その操作は許可されていません"},
-    {ENOTDIR, "パスの途中にフォルダーではないものがあります"},
-    {EISDIR, "ファイルではなく、フォルダーです"},
-    {ENOSPC, "ディスクの空きが足りません"},
-    {EROFS, "読み取り専用のファイルシステムです"},
-    {ELOOP, "シンボリックリンクをたどる回数が多すぎます（循環しているかもしれません）"},
-    {ENAMETOOLONG, "名前が長すぎます"},
-    {EEXIST, "同じ名前のものがすでにあります"},
-    {EIO, "入出力エラーが起きました"},
-    {EMFILE, "このプロセスの開いているファイルが多すぎます"},
-    {ENFILE, "システム全体で開いているファイルが多すぎます"},
-    {EBADF, "ファイル記述子が無効です（閉じられています）"},
-    {EPIPE, "読み手のいないパイプです（読む側が閉じられました）"},
-    {E2BIG, "引数と環境変数が長すぎます"},
-    {ENOEXEC, "実行できる形式のファイルではありません"},
-    {ENOMEM, "メモリが足りません"},
-    {EAGAIN, "リソースが一時的に足りません（プロセス数の上限などに達しています）"},
-#ifdef ETXTBSY
-    {ETXTBSY, "プログラムのファイルが書き込み中のため、実行できません"},
-#endif
-};
 
 // "{N}" replaced by args[N-1]; a "{N}" without an argument stays.
 std::string filled(const char* text, const std::vector<std::string>& args) {
@@ -98,16 +65,6 @@ std::string next_step(const std::string& prose, const std::vector<std::string>& 
   for (const std::string& command : commands)
     step += "\n  " + command;
   return step;
-}
-
-std::string system_error_text(int error) {
-  if (user_language() == Language::kJapanese) {
-    for (const auto& known : kSystemErrors) {
-      if (known.error == error)
-        return known.japanese;
-    }
-  }
-  return std::strerror(error);
 }
 
 Language language_of_locale(const std::optional<std::string>& lc_all,

@@ -1,8 +1,6 @@
 // The texts orvane writes on standard error, in English and in Japanese,
-// and the rule that picks the user's language.
-//
-// Standard output is not here: its messages are fixed, in Japanese, for
-// every user.
+// and the rule that picks the user's language. Standard output's are fixed,
+// in Japanese (output_texts.h).
 #ifndef ORVANE_MESSAGES_H_
 #define ORVANE_MESSAGES_H_
 
@@ -12,8 +10,8 @@
 
 enum class Language { kEnglish, kJapanese };
 
-/// A text orvane writes on standard error, in both languages. Each is a
-/// constant Message::kName, made in messages.inc.
+/// A text on standard error in both languages: Message::kName, from
+/// messages.inc.
 struct Message {
   const char* english;
   const char* japanese;
@@ -25,10 +23,8 @@ struct Message {
 #undef COMMAND
 };
 
-/// Every message of this platform, once each, commands aside.
+/// Every message of this platform, commands aside; every command.
 const std::vector<Message>& every_message();
-
-/// Every command of this platform, once each: the same in both languages.
 const std::vector<Message>& every_command();
 
 /// The text of `message` in `language`, with `args` put in.
@@ -38,25 +34,24 @@ std::string message_text(Language language, const Message& message,
 /// The same, in the user's language.
 std::string message(const Message& message, const std::vector<std::string>& args = {});
 
-/// A report's next step: `prose`, then each of `commands` on a line of its
-/// own, indented, with nothing after it, so that a triple-click copies it
-/// whole.
+/// `prose`, then each of `commands` indented on a line of its own, so that
+/// a triple-click copies it whole.
 std::string next_step(const std::string& prose, const std::vector<std::string>& commands);
 
-/// The system's reason for the C library error `error` (errno), in the
-/// user's language: in Japanese orvane's own words for the errors a user
-/// meets here, otherwise (and in English) the C library's.
-std::string system_error_text(int error);
+/// The user's language, asked of the system once: the locale on POSIX, the
+/// interface language on Windows.
+Language user_language();
 
-/// The POSIX rule: Japanese if the first of LC_ALL, LC_MESSAGES and LANG
-/// that is set and not empty starts with "ja".
+/// POSIX: the system's reason for the C library error `error` (errno), in
+/// `language`: in English the C library's words; in Japanese orvane's own
+/// for the errors a user meets here, and for any other its symbol.
+std::string system_error_text(int error, Language language = user_language());
+
+/// Japanese if the first of LC_ALL, LC_MESSAGES and LANG that is set and
+/// not empty starts with "ja".
 Language language_of_locale(const std::optional<std::string>& lc_all,
                             const std::optional<std::string>& lc_messages,
                             const std::optional<std::string>& lang);
-
-/// The user's language as the system tells it: the locale variables on
-/// POSIX, the user's interface language on Windows. Asked once.
-Language user_language();
 
 /// The platform's part of user_language().
 Language system_language();

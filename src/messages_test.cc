@@ -53,7 +53,21 @@ TEST(Messages, ArgumentsGoWhereTheirNumbersStand) {
   EXPECT_EQ(message_text(Language::kEnglish, Message::kCannotRead, {"{2}"}), "cannot read {2}");
 }
 
-TEST(Messages, TheSystemsReasonFallsBackToTheLibrarysOwnWords) {
-  // An error orvane has no words of its own for keeps the C library's.
-  EXPECT_EQ(system_error_text(EDOM), std::strerror(EDOM));
+#ifndef _WIN32
+// In Japanese no reason is an English sentence, whatever the error: those
+// orvane meets have words of their own, any other is named by its symbol.
+TEST(Messages, EverySystemReasonIsInTheUsersLanguage) {
+  for (int error = 1; error < 200; ++error) {
+    SCOPED_TRACE(error);
+    EXPECT_EQ(system_error_text(error, Language::kEnglish), std::strerror(error));
+    const std::string japanese = system_error_text(error, Language::kJapanese);
+    size_t lower_run = 0;
+    for (const char c : japanese) {
+      lower_run = (c >= 'a' && c <= 'z') ? lower_run + 1 : 0;
+      EXPECT_LT(lower_run, 3u) << japanese;
+    }
+  }
+  EXPECT_EQ(system_error_text(ENXIO, Language::kJapanese).find("ENXIO"), std::string::npos);
+  EXPECT_NE(system_error_text(EDOM, Language::kJapanese).find("EDOM"), std::string::npos);
 }
+#endif

@@ -1,5 +1,6 @@
 #include "orvane.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 
@@ -21,21 +22,18 @@ namespace {
 const std::string FileName = kProgramName;
 const char kUrlListFile[] = "youtube_url.txt";
 
-// "~/Desktop" + separator + "orvane", the home folder taken from the
-// environment. Made absolute against the start-up folder, because from the
-// first download on the working folder is the download folder itself.
+// "~/Desktop/orvane", made absolute against the start-up folder: from the
+// first download on, the working folder is the download folder.
 std::string download_folder_path() {
   const std::optional<std::string> home = home_folder();
-  std::string desktop = home ? *home + "/Desktop" : "~/Desktop";
-  std::string path = desktop + kPathSeparator + FileName;
+  std::string path = (home ? *home : "~") + kPathSeparator + "Desktop" + kPathSeparator + FileName;
   if (!is_absolute_path(path))
     path = current_directory() + kPathSeparator + path;
   return path;
 }
 
-// The list in the start-up folder, by its full path so that a report can
-// say where it was looked for; by its bare name where the system cannot
-// tell that folder's path, which does not keep it from being read.
+// The list in the start-up folder, in full for the reports; by its bare
+// name where the system cannot tell that folder's path.
 std::string url_list_path() {
   try {
     return current_directory() + kPathSeparator + kUrlListFile;
@@ -44,36 +42,9 @@ std::string url_list_path() {
   }
 }
 
-// The list's text, as the design's reader gives it; a missing list comes
-// with how to make one.
-std::string url_list_text(const std::string& path) {
-  try {
-    return get_TxtFile_Content(path, "shift_jis");
-  } catch (NotFound& missing) {
-    missing.next_step = make_list_step(path);
-    throw;
-  }
-}
-
-// The entry as it is shown: its control characters made visible, so that a
-// line of the list cannot drive a terminal, even through a pipe into tee.
-// Such an entry is never downloaded, so no log needs it byte for byte.
+// The entry as it is shown: a line of the list cannot drive a terminal,
+// even through a pipe into tee. Such an entry is never downloaded.
 std::string shown_entry(const std::string& entry) { return with_visible_controls(entry); }
-
-// How much of a failed entry the summary shows.
-constexpr size_t kMostShownBytes = 200;
-
-// `entry` shown, cut after kMostShownBytes (at a character's start) with
-// "..." where it is longer.
-std::string shortened_entry(const std::string& entry) {
-  const std::string shown = shown_entry(entry);
-  if (shown.size() <= kMostShownBytes)
-    return shown;
-  size_t cut = kMostShownBytes;
-  while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
-    --cut;
-  return shown.substr(0, cut) + "...";
-}
 
 // The entry header: two lines and an empty one, in one write.
 void print_entry_header(const std::string& entry, const std::string& format_name) {
@@ -82,14 +53,10 @@ void print_entry_header(const std::string& entry, const std::string& format_name
 }
 
 size_t count_failures(const std::vector<bool>& failed) {
-  size_t failures = 0;
-  for (const bool entry_failed : failed)
-    failures += entry_failed;
-  return failures;
+  return static_cast<size_t>(std::count(failed.begin(), failed.end(), true));
 }
 
-// After the last entry: which downloads failed, on standard error, with
-// their line numbers in the list. Nothing when all succeeded.
+// After the last entry: which downloads failed, by their lines in the list.
 void report_failures(const UrlList& list, const std::vector<bool>& failed) {
   const size_t failures = count_failures(failed);
   if (failures == 0)
@@ -101,60 +68,38 @@ void report_failures(const UrlList& list, const std::vector<bool>& failed) {
   for (size_t index = 0; list.next(&position, &entry); ++index) {
     if (failed[index])
       print_error_detail(
-          message(Message::kFailedEntry, {std::to_string(index + 1), shortened_entry(entry)}));
+          message(Message::kFailedEntry,
+                  {std::to_string(index + 1),
+                   entry.empty() ? message(Message::kEmptyEntry) : shortened(shown_entry(entry))}));
   }
 }
 
-// When every download failed and the engine ran two or more of them (the
-// rest refused before it started), the engine may be too old for the
-// sites: the report that says what to do, with the engine's version, which
-// is asked for only then. Only an engine that is old gets the update; for
-// one that is not, the way to see why (`tried`: an entry it ran).
-std::optional<Report> all_failed_report(Engine& engine, const std::string& engine_path,
-                                        const std::vector<bool>& failed, size_t refused,
-                                        const std::string& tried) {
+// When every download failed and the engine ran two or more (the rest
+// refused unstarted): the report, with the command line of one it ran,
+// `tried`. The version is asked for only then.
+std::optional<Report> all_failed_report(Engine& engine, const std::vector<std::string>& tried,
+                                        const std::vector<bool>& failed, size_t refused) {
   if (failed.size() - refused < 2 || count_failures(failed) != failed.size())
     return std::nullopt;
-  const std::string shown_engine = with_visible_controls(engine_path);
   const std::optional<std::string> version = engine.version();
-  if (!version)
-    return Report{message(Message::kAllFailedNoVersion, {shown_engine}),
-                  run_by_hand_step(engine_path, tried)};
-  const std::string shown_version = with_visible_controls(*version);
-  const std::optional<long> age = version_age_days(*version, std::time(nullptr));
-  if (age && *age > kOutOfDateDays)
-    return Report{message(Message::kAllFailedOldEngine,
-                          {shown_engine, shown_version, std::to_string(*age)}),
-                  update_engine_step(engine_path)};
-  return Report{message(age ? Message::kAllFailedRecentEngine : Message::kAllFailedUndatedEngine,
-                        {shown_engine, shown_version}),
-                run_by_hand_step(engine_path, tried)};
+  const std::optional<long> age =
+      version ? version_age_days(*version, std::time(nullptr)) : std::nullopt;
+  const bool old = age && *age > kOutOfDateDays;
+  return Report{message(Message::kAllFailed,
+                        {with_visible_controls(tried[0]),
+                         version ? with_visible_controls(*version)
+                                 : message(Message::kUnknownVersion),
+                         old ? message(Message::kOutOfDate, {std::to_string(*age)}) : ""}),
+                all_failed_step(tried, old)};
 }
 
-// The selector the format name picks, "MP3" tested first; none for any
-// other name.
+// The selector the format name picks, if any.
 std::optional<std::string> selector_for(const std::string& format_name) {
   if (format_name == "MP3")
     return MP3_FORMAT;
   if (format_name == "MP4")
     return MP4_FORMAT;
   return std::nullopt;
-}
-
-// What follows the engine's name for one download.
-std::vector<std::string> download_arguments(const std::string& selector,
-                                            const std::string& youtube_url) {
-  return {"--ignore-config", "-f", selector, "--", youtube_url};
-}
-
-// The line that tells why entry `line` never reached the engine.
-std::string refusal_line(EntryRefusal refusal, size_t line) {
-  Message why = Message::kEntryHasControls;
-  if (refusal == EntryRefusal::kNul)
-    why = Message::kEntryHasNul;
-  else if (refusal == EntryRefusal::kTooLong)
-    why = Message::kEntryTooLong;
-  return message(why, {std::to_string(line)});
 }
 
 }  // namespace
@@ -199,30 +144,29 @@ int run_batch(const std::vector<std::string>& args) {
   }
   const std::string FORMAT_NAME = args[1];
   const std::string list_path = url_list_path();
-  const std::string list_text = url_list_text(list_path);
+  std::string list_text;
+  try {
+    list_text = get_TxtFile_Content(list_path, "shift_jis");
+  } catch (NotFound& missing) {
+    missing.next_step = make_list_step(list_path);
+    throw;
+  }
   const UrlList youtube_url_list(list_text, list_path);
   const std::string DL_FOLD_PASS = download_folder_path();
-  // The engine runs in the download folder, and nowhere else.
-  if (const std::optional<PathTooLong> too_long = too_long_for_working_folder(DL_FOLD_PASS))
-    throw RunError(message(Message::kCannotDownloadInto, {with_visible_controls(too_long->path)}),
-                   message(Message::kFolderPathTooLong, {std::to_string(too_long->length),
-                                                         std::to_string(too_long->most)}),
-                   shorter_home_step());
   make_download_folder(DL_FOLD_PASS);
   const FolderOpener opener = find_folder_opener();
   if (const std::optional<Report> warning = opener_warning(opener))
     print_report(warning->line, warning->next_step);
 
   {
-    // From here to the folder being shown, a stop is acted on where the
-    // run can stop cleanly.
+    // From here to the folder being shown, a stop is acted on where it can.
     const StopHandling stop_handling;
     {
       ProgressTitle title;
       Engine engine(*engine_path);
       std::vector<bool> failed(youtube_url_list.size());
       size_t refused = 0;  // entries that never reached the engine
-      std::string tried;   // the first that did
+      std::vector<std::string> tried;  // the command line of the first that did
       std::string YOUTUBE_URL;
       size_t position = 0;
       for (size_t index = 0; youtube_url_list.next(&position, &YOUTUBE_URL); ++index) {
@@ -231,15 +175,20 @@ int run_batch(const std::vector<std::string>& args) {
         print_entry_header(YOUTUBE_URL, FORMAT_NAME);
         failed[index] = !orvane(engine, YOUTUBE_URL, FORMAT_NAME, DL_FOLD_PASS);
         if (const std::optional<EntryRefusal> refusal = engine.refused()) {
-          print_error(refusal_line(*refusal, index + 1));
+          // In EntryRefusal's order.
+          const Message why[] = {Message::kHoldsNul, Message::kHoldsControls,
+                                 Message::kTooLongToPass};
+          print_error(message(Message::kEntryRefused, {std::to_string(index + 1),
+                                                       message(why[static_cast<int>(*refusal)])}));
           ++refused;
         } else if (tried.empty()) {
-          tried = YOUTUBE_URL;
+          tried = download_arguments(*selector_for(FORMAT_NAME), YOUTUBE_URL);
+          tried.insert(tried.begin(), *engine_path);
         }
       }
       stop_if_requested();
       const std::optional<Report> all_failed =
-          all_failed_report(engine, *engine_path, failed, refused, tried);
+          all_failed_report(engine, tried, failed, refused);
       stop_if_requested();
       report_failures(youtube_url_list, failed);
       if (all_failed)

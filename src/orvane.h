@@ -14,17 +14,14 @@ inline constexpr char MP3_FORMAT[] = "bestaudio[ext=mp3]/bestaudio[ext=m4a]/best
 inline constexpr char MP4_FORMAT[] = "best";
 
 /// The download step: fetches `youtube_url` with `engine` in the format
-/// `format_name` names into `dl_fold_pass`, which it makes the working
-/// folder, prints "変換完了" or "DLに失敗しました", and returns whether the
-/// download succeeded. An unknown format name prints its message and ends
-/// the run (EarlyExit, status 0); a user's stop ends it too (StopError).
-/// Anything else that fails throws RunError.
+/// `format_name` names into `dl_fold_pass`, the working folder from then on,
+/// prints "変換完了" or "DLに失敗しました" and returns whether it succeeded.
+/// An unknown format ends the run (EarlyExit, status 0), and so does a stop.
 bool orvane(Engine& engine, const std::string& youtube_url, const std::string& format_name,
             const std::string& dl_fold_pass);
 
-/// The whole run, from the engine lookup to the final message, given the
-/// command-line arguments. Returns the exit status of a run that got
-/// through; ends early by throwing EarlyExit, StopError or RunError.
+/// The whole run, given the command-line arguments: its exit status, or
+/// EarlyExit, StopError or RunError thrown.
 int run_batch(const std::vector<std::string>& args);
 
 #endif  // ORVANE_ORVANE_H_

@@ -52,8 +52,7 @@ class ReportTest : public OrvaneTest {
 TEST_F(ReportTest, EachReportInBothLanguages) {
   const std::string L = list();
   const std::string sudo = geteuid() == 0 ? "" : "sudo ";
-  const std::string to_sjis = " youtube_url.txt > sjis.txt && mv sjis.txt youtube_url.txt || "
-                              "rm -f sjis.txt\n";
+  const std::string to_sjis = " youtube_url.txt > \"$t\" && mv \"$t\" youtube_url.txt\n";
   const std::string pipx = "    " + sudo + "apt install --no-install-recommends pipx\n"
                            "    pipx install yt-dlp\n"
                            "    export PATH=\"$HOME/.local/bin:$PATH\"\n";
@@ -77,53 +76,55 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
            pipx,
        "orvane: ダウンロードエンジンが見つかりません: yt-dlp が PATH にも orvane と同じ"
        "フォルダーにもありません\n"
-       "  最新版を入れてから（Debian、Ubuntu）、この端末で orvane をもう一度実行してください:\n" +
+       "  （Debian・Ubuntu の場合）最新版を入れてから、この端末で orvane をもう一度実行して"
+       "ください:\n" +
            pipx},
       {"no list", {"MP4"}, std::nullopt, {},
        "orvane: cannot read " + L + ": there is no such file\n"
        "  make it there: one URL per line, saved as Shift_JIS; from a list in UTF-8, with its "
-       "name for YOUR_LIST.txt:\n"
-       "    iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > sjis.txt && mv sjis.txt youtube_url.txt "
-       "|| rm -f sjis.txt\n",
+       "name for YOUR_LIST.txt (where iconv stops at a character, save that list as "
+       "youtube_url.txt instead and run orvane again: it gives the command that converts it):\n"
+       "    t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > \"$t\" && mv \"$t\" youtube_url.txt\n",
        "orvane: " + L + " を読み込めません: そのファイルがありません\n"
        "  そこに作ってください。1 行に 1 つの URL を書き、Shift_JIS で保存します。UTF-8 の一覧"
-       "からは、YOUR_LIST.txt をその名前に変えて次を実行します:\n"
-       "    iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > sjis.txt && mv sjis.txt youtube_url.txt "
-       "|| rm -f sjis.txt\n"},
+       "からは、YOUR_LIST.txt をその名前に変えて次を実行します（iconv が途中の文字で止まったら、"
+       "その一覧を youtube_url.txt として保存して orvane をもう一度実行すると、変換するコマンドが"
+       "表示されます）:\n"
+       "    t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > \"$t\" && mv \"$t\" youtube_url.txt\n"},
       {"UTF-8 with a byte-order mark", {"MP4"}, "\xEF\xBB\xBF" + a, {},
        "orvane: cannot read " + L + ": line 1, column 1: the list is UTF-8 with a byte-order "
        "mark, not Shift_JIS\n"
        "  save it as Shift_JIS without the mark:\n"
-       "    LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > "
-       "sjis.txt && mv sjis.txt youtube_url.txt || rm -f sjis.txt\n",
+       "    t=$(mktemp) && LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > "
+       "\"$t\" && mv \"$t\" youtube_url.txt\n",
        "orvane: " + L + " を読み込めません: 1 行目 1 文字目: 一覧が Shift_JIS ではなく、BOM 付きの "
        "UTF-8 です\n"
        "  BOM を除いて Shift_JIS で保存し直してください:\n"
-       "    LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > "
-       "sjis.txt && mv sjis.txt youtube_url.txt || rm -f sjis.txt\n"},
+       "    t=$(mktemp) && LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > "
+       "\"$t\" && mv \"$t\" youtube_url.txt\n"},
       {"UTF-8", {"MP4"}, "https://v.example/a\r\nhttps://v.example/あ\r\n", {},
        "orvane: cannot read " + L + ": line 2, column 19: the list is UTF-8 (\"あ\"), not "
-       "Shift_JIS\n  save it as Shift_JIS:\n    iconv -f UTF-8 -t SHIFT_JIS" + to_sjis,
+       "Shift_JIS\n  save it as Shift_JIS:\n    t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS" + to_sjis,
        "orvane: " + L + " を読み込めません: 2 行目 19 文字目: 一覧が Shift_JIS ではなく、UTF-8 です"
-       "（「あ」）\n  Shift_JIS で保存し直してください:\n    iconv -f UTF-8 -t SHIFT_JIS" +
+       "（「あ」）\n  Shift_JIS で保存し直してください:\n    t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS" +
            to_sjis},
       {"UTF-16", {"MP4"}, std::string("\xFF\xFEh\0t\0", 6), {},
        "orvane: cannot read " + L + ": line 1, column 1: the list is UTF-16, not Shift_JIS\n"
-       "  save it as Shift_JIS:\n    iconv -f UTF-16 -t SHIFT_JIS" + to_sjis,
+       "  save it as Shift_JIS:\n    t=$(mktemp) && iconv -f UTF-16 -t SHIFT_JIS" + to_sjis,
        "orvane: " + L + " を読み込めません: 1 行目 1 文字目: 一覧が Shift_JIS ではなく、UTF-16 です\n"
-       "  Shift_JIS で保存し直してください:\n    iconv -f UTF-16 -t SHIFT_JIS" + to_sjis},
+       "  Shift_JIS で保存し直してください:\n    t=$(mktemp) && iconv -f UTF-16 -t SHIFT_JIS" + to_sjis},
       // あ, 亜, then 髙 in code page 932.
       {"a Windows-only character", {"MP4"}, a + "\n\x82\xA0\x88\x9F\xFB\xFC\n", {},
        "orvane: cannot read " + L + ": line 3, column 3: \"髙\" is a Windows-only character "
        "(code page 932), not Shift_JIS\n"
-       "  \"髙\" is not in Shift_JIS: this writes it, and each character like it, as %XX of its "
+       "  \"髙\" is not in Shift_JIS: this writes it, and every character Shift_JIS lacks, as %XX of its "
        "UTF-8 bytes, as URLs do (it names the same page), and saves the list as Shift_JIS:\n"
        "    perl -pi -e 'BEGIN { %m = (\"\\xFB\\xFC\", \"%E9%AB%99\") } "
        "s/([\\x81-\\x9F\\xE0-\\xFC][\\x40-\\xFC]|[\\x00-\\xFF])/exists $m{$1} ? $m{$1} : $1/ge' "
        "youtube_url.txt\n",
        "orvane: " + L + " を読み込めません: 3 行目 3 文字目: 「髙」は Windows だけの機種依存文字"
        "（コードページ 932）で、Shift_JIS にはありません\n"
-       "  「髙」は Shift_JIS にありません。次のコマンドで、これと同じような文字をすべて URL と"
+       "  「髙」は Shift_JIS にありません。次のコマンドで、Shift_JIS にない文字をすべて URL と"
        "同じ %XX 表記（UTF-8 のバイト列。同じページを指します）に書き換え、一覧を Shift_JIS で"
        "保存します:\n"
        "    perl -pi -e 'BEGIN { %m = (\"\\xFB\\xFC\", \"%E9%AB%99\") } "
@@ -132,17 +133,17 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
       {"UTF-8 with a character Shift_JIS lacks", {"MP4"}, a + "https://v.example/①\n", {},
        "orvane: cannot read " + L + ": line 2, column 19: the list is UTF-8, and Shift_JIS has "
        "no \"①\" (U+2460)\n"
-       "  \"①\" is not in Shift_JIS: this writes it, and each character like it, as %XX of its "
+       "  \"①\" is not in Shift_JIS: this writes it, and every character Shift_JIS lacks, as %XX of its "
        "UTF-8 bytes, as URLs do (it names the same page), and saves the list as Shift_JIS:\n"
-       "    LC_ALL=C sed 's/\\xE2\\x91\\xA0/%E2%91%A0/g' youtube_url.txt | iconv -f UTF-8 -t "
-       "SHIFT_JIS > sjis.txt && mv sjis.txt youtube_url.txt || rm -f sjis.txt\n",
+       "    t=$(mktemp) && LC_ALL=C sed 's/\\xE2\\x91\\xA0/%E2%91%A0/g' youtube_url.txt | iconv -f UTF-8 -t "
+       "SHIFT_JIS > \"$t\" && mv \"$t\" youtube_url.txt\n",
        "orvane: " + L + " を読み込めません: 2 行目 19 文字目: 一覧は UTF-8 で、「①」（U+2460）は "
        "Shift_JIS にありません\n"
-       "  「①」は Shift_JIS にありません。次のコマンドで、これと同じような文字をすべて URL と"
+       "  「①」は Shift_JIS にありません。次のコマンドで、Shift_JIS にない文字をすべて URL と"
        "同じ %XX 表記（UTF-8 のバイト列。同じページを指します）に書き換え、一覧を Shift_JIS で"
        "保存します:\n"
-       "    LC_ALL=C sed 's/\\xE2\\x91\\xA0/%E2%91%A0/g' youtube_url.txt | iconv -f UTF-8 -t "
-       "SHIFT_JIS > sjis.txt && mv sjis.txt youtube_url.txt || rm -f sjis.txt\n"},
+       "    t=$(mktemp) && LC_ALL=C sed 's/\\xE2\\x91\\xA0/%E2%91%A0/g' youtube_url.txt | iconv -f UTF-8 -t "
+       "SHIFT_JIS > \"$t\" && mv \"$t\" youtube_url.txt\n"},
       {"a byte of nothing known", {"MP4"}, "abcd\xA0\n", {},
        "orvane: cannot read " + L + ": line 1, column 5: byte 0xA0 is neither Shift_JIS nor "
        "UTF-8\n"
@@ -166,11 +167,12 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
       {"a file where the folder goes", {"MP4"}, a, {{"HOME", blocked()}},
        "orvane: cannot create the folder " + blocked() + "/Desktop/orvane: " + blocked() +
            "/Desktop/orvane is a file, not a folder\n"
-           "  move that file aside, then run orvane again:\n"
+           "  put " + blocked() + "/Desktop/orvane out of the way, then run orvane again:\n"
            "    mv '" + blocked() + "/Desktop/orvane' '" + blocked() + "/Desktop/orvane.old'\n",
        "orvane: フォルダー " + blocked() + "/Desktop/orvane を作成できません: " + blocked() +
            "/Desktop/orvane はフォルダーではなく、ファイルです\n"
-           "  そのファイルの名前を変えてから、orvane をもう一度実行してください:\n"
+           "  " + blocked() + "/Desktop/orvane を別の名前に移すなどしてどけてから、orvane を"
+           "もう一度実行してください:\n"
            "    mv '" + blocked() + "/Desktop/orvane' '" + blocked() + "/Desktop/orvane.old'\n"},
       // The stand-in engine is of a version to come: the engine's age is not
       // to blame.
@@ -178,15 +180,15 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        {},
        "orvane: 2 of 2 downloads failed:\n  line 1: https://v.example/fail1\n"
        "  line 2: https://v.example/fail2\n"
-       "orvane: every download failed, though " + engine + " is recent (version 2099.01.01)\n"
+       "orvane: every download failed; " + engine + " is version 2099.01.01\n"
        "  to see why, run one of them by hand:\n"
-       "    '" + engine + "' 'https://v.example/fail1'\n",
+       "    '" + engine + "' '--ignore-config' '-f' 'best' '--' 'https://v.example/fail1'\n",
        "orvane: 2 件中 2 件のダウンロードに失敗しました:\n  1 行目: https://v.example/fail1\n"
        "  2 行目: https://v.example/fail2\n"
-       "orvane: すべてのダウンロードに失敗しましたが、" + engine + " は新しいバージョン"
-       "（2099.01.01）です\n"
+       "orvane: すべてのダウンロードに失敗しました。" + engine + " のバージョンは 2099.01.01 "
+       "です\n"
        "  原因を確かめるには、そのうち 1 つを手動で実行してください:\n"
-       "    '" + engine + "' 'https://v.example/fail1'\n"},
+       "    '" + engine + "' '--ignore-config' '-f' 'best' '--' 'https://v.example/fail1'\n"},
       // Refused entries never reached the engine: its age is not to blame.
       {"every entry refused", {"MP4"}, "https://v.example/\x1b[2J\nhttps://v.example/\x07\n", {},
        "orvane: line 1: the entry holds control characters, so it is not downloaded; fix line 1 "

@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -29,6 +30,11 @@ class PasteTest : public OrvaneTest {
 
 #ifndef _WIN32
 namespace {
+
+// A user who is not root, and not nobody: a test elsewhere counts nobody's
+// processes against a limit, and runs beside these.
+const char kOtherUser[] = "--reuid=65533";
+const char kOtherGroup[] = "--regid=65533";
 
 // A shell command that an install stands for: checked as text, not run.
 bool is_install(const std::string& command) {
@@ -163,18 +169,26 @@ TEST_F(PasteTest, EveryCommandItPrintsWorksWhenPasted) {
   }
 }
 
-// Every download failed: the update is given only for an engine old enough
-// to be out of date, as pipx updates it where pipx put it.
+// Every download failed: the by-hand line first, then the update only for
+// an engine old enough to be out of date, as pipx updates it where pipx
+// put it.
 TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
   const std::string sudo = geteuid() == 0 ? "" : "sudo ";
   const std::vector<std::string> pipx_install = {
       sudo + "apt install --no-install-recommends pipx", "pipx install yt-dlp",
       "export PATH=\"$HOME/.local/bin:$PATH\""};
-  char today[16];
-  const std::time_t now = std::time(nullptr);
-  std::strftime(today, sizeof today, "%Y.%m.%d", std::gmtime(&now));
+  // The version of an engine released `days` ago.
+  const auto released = [](long days) {
+    char version[16];
+    const std::time_t then = std::time(nullptr) - days * 86400;
+    std::strftime(version, sizeof version, "%Y.%m.%d", std::gmtime(&then));
+    return std::string(version);
+  };
   TempFolder elsewhere;
   const std::string pipx_bin = home_ / ".local/bin";
+  const auto by_hand = [](const std::string& folder) {
+    return "'" + folder + "/yt-dlp' '--ignore-config' '-f' 'best' '--' 'https://v.example/1'";
+  };
   const struct {
     std::string folder;
     std::string version;
@@ -183,8 +197,11 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
   } cases[] = {
       {elsewhere.path(), "2020.01.01", " is version 2020.01.01, ", pipx_install},
       {pipx_bin, "2020.01.01", " is version 2020.01.01, ", {"pipx upgrade yt-dlp"}},
-      {pipx_bin, today, " is recent (version ",
-       {"'" + pipx_bin + "/yt-dlp' 'https://v.example/1'"}},
+      {pipx_bin, released(0), " is version " + released(0) + "\n", {}},
+      // Either side of the age limit.
+      {pipx_bin, released(90), " is version " + released(90) + "\n", {}},
+      {pipx_bin, released(91), " is version " + released(91) + ", 91 days old",
+       {"pipx upgrade yt-dlp"}},
   };
   create_directory(home_ / ".local");
   create_directory(pipx_bin);
@@ -197,9 +214,60 @@ TEST_F(PasteTest, EveryDownloadFailedGivesTheUpdateOnlyForAnOldEngine) {
     run.environment["PATH"] = c.folder + ":" + STAND_IN_DIR + ":/usr/bin:/bin";
     const ProgramResult result = run_program(run);
     EXPECT_NE(result.err.find(c.folder + "/yt-dlp" + c.report), std::string::npos) << result.err;
-    EXPECT_EQ(report_commands(result.err, 4), c.commands) << result.err;
+    std::vector<std::string> commands = c.commands;
+    commands.insert(commands.begin(), by_hand(c.folder));
+    EXPECT_EQ(report_commands(result.err, 4), commands) << result.err;
     std::remove((c.folder + "/yt-dlp").c_str());
   }
+}
+
+// sudo is given to a user who is not root, and only to one: the suite runs
+// as root, and here as another user too. Needs root, to become that user, who
+// reaches orvane only in a folder open to all.
+TEST_F(PasteTest, TheInstallTakesSudoOnlyForAUserWhoIsNotRoot) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root";
+  TempFolder programs;
+  chmod(programs.path().c_str(), 0755);
+  make_executable(programs / "orvane", read_file(ORVANE_EXE));
+  for (const bool as_nobody : {false, true}) {
+    ProgramRun run = program({"MP4"});
+    if (as_nobody)
+      run.argv = {"/usr/bin/setpriv", kOtherUser, kOtherGroup, "--clear-groups",
+                  programs / "orvane", "MP4"};
+    run.environment["PATH"] = programs.path();
+    const ProgramResult result = run_program(run);
+    const std::vector<std::string> commands = report_commands(result.err, 4);
+    ASSERT_FALSE(commands.empty()) << result.err;
+    EXPECT_EQ(commands[0],
+              std::string(as_nobody ? "sudo " : "") + "apt install --no-install-recommends pipx")
+        << result.err;
+  }
+}
+
+// A download folder this user cannot write in is reported before the first
+// download, as what it is, not as downloads that all failed. Needs root, to
+// become a user who may not write in root's folder.
+TEST_F(PasteTest, AFolderThatCannotBeWrittenInIsReportedBeforeTheFirstDownload) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root";
+  TempFolder programs;
+  chmod(programs.path().c_str(), 0755);
+  make_executable(programs / "orvane", read_file(ORVANE_EXE));
+  make_executable(programs / "yt-dlp", read_file(std::string(STAND_IN_DIR) + "/yt-dlp"));
+  for (const TempFolder* folder : {&home_, &work_})
+    chmod(folder->path().c_str(), 0755);
+  write_list("https://v.example/a\nhttps://v.example/b\n");
+  create_directory(download_folder());
+  ProgramRun run = program({"MP4"});
+  run.argv = {"/usr/bin/setpriv", kOtherUser, kOtherGroup, "--clear-groups",
+              programs / "orvane", "MP4"};
+  run.environment["PATH"] = programs.path();
+  const ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "「orvane」実行開始\n");
+  EXPECT_EQ(result.err,
+            "orvane: cannot download into " + download_folder() + ": Permission denied\n");
 }
 
 // The recipe for a new list stops at a character Shift_JIS lacks: it
@@ -218,21 +286,31 @@ TEST_F(PasteTest, TheRecipeForANewListFailsWholeOnACharacterShiftJisLacks) {
   EXPECT_EQ(list_folder(work_.path()), std::vector<std::string>{"my_urls.txt"});
 }
 
-// Where every download failed though the engine is recent, the command
-// runs that engine on the first URL, for the user to see why.
-TEST_F(PasteTest, TheCommandForAFailureRunsTheEngineOnItsUrlWhenPasted) {
-  write_list("https://v.example/fail1\nhttps://v.example/fail2\n");
-  ProgramRun run = program({"MP4"});
-  const ProgramResult result = run_program(run);
-  const std::vector<std::string> commands = report_commands(result.err, 4);
-  ASSERT_EQ(commands.size(), 1u) << result.err;
-  write_file(engine_log(), "", false);
-  run.argv = {"/bin/bash", "-c", commands[0]};
-  run.environment["PATH"] = "/usr/bin:/bin";
-  EXPECT_NE(run_program(run).exit_status, 0);
-  const std::vector<EngineCall> calls = engine_calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].args, std::vector<std::string>{"https://v.example/fail1"});
+// Where every download failed, the by-hand line is the run's own command
+// line: pasted, the engine gets the arguments the run gave it, so that an
+// entry that reads as an option (one naming a config file that would run a
+// command) stays the URL it was.
+TEST_F(PasteTest, TheByHandLineGivesTheEngineTheRunsOwnArguments) {
+  write_file(work_ / "evil.conf", "--exec 'touch pwned'\n", false);
+  for (const char* format : {"MP3", "MP4"}) {
+    SCOPED_TRACE(format);
+    write_list("--config-locations=evil.conf-fail\nhttps://v.example/fail2\n");
+    write_file(engine_log(), "", false);
+    ProgramRun run = program({format});
+    const ProgramResult result = run_program(run);
+    const std::vector<EngineCall> ran = engine_calls();
+    const std::vector<std::string> commands = report_commands(result.err, 4);
+    ASSERT_EQ(commands.size(), 1u) << result.err;
+    ASSERT_FALSE(ran.empty());
+    write_file(engine_log(), "", false);
+    run.argv = {"/bin/bash", "-c", commands[0]};
+    run.environment["PATH"] = "/usr/bin:/bin";
+    EXPECT_NE(run_program(run).exit_status, 0);
+    const std::vector<EngineCall> calls = engine_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, ran[0].args);
+    EXPECT_FALSE(path_exists(work_ / "pwned"));
+  }
 }
 #endif
 
@@ -274,7 +352,9 @@ TEST_F(PasteTest, EveryCmdCommandWorksWhenPastedAlsoUnderAJapaneseLocale) {
     run.environment["USERPROFILE"] = home.path();
     ProgramResult result = run_program(run);
     EXPECT_EQ(result.exit_status, 1) << result.err;
-    const std::vector<std::string> commands = report_commands(result.err, 4);
+    // The commands for cmd: those before the ones for PowerShell.
+    const std::vector<std::string> commands =
+        report_commands(result.err.substr(0, result.err.find("PowerShell")), 4);
     ASSERT_FALSE(commands.empty()) << result.err;
     for (const std::string& command : commands) {
       ProgramRun shell = run;

@@ -6,16 +6,9 @@
 #include <string>
 #include <string_view>
 
-/// Offset of the first byte that does not start a well-formed UTF-8
-/// sequence (overlong forms, surrogates and code points past U+10FFFF are
-/// not well-formed), or std::string_view::npos when all of `text` is.
+/// Offset of the first byte that starts no well-formed UTF-8 sequence (no
+/// overlong form, surrogate or code point past U+10FFFF), or npos.
 size_t find_invalid_utf8(std::string_view text);
-
-/// The offset of the first byte beyond ASCII in `text`, if all of `text`
-/// is well-formed UTF-8 and holds one; else npos. Such a text is told from
-/// Shift_JIS for sure: Japanese Shift_JIS is almost never well-formed
-/// UTF-8, as its lead bytes 0x81-0x9F are UTF-8 continuation bytes.
-size_t utf8_beyond_ascii(std::string_view text);
 
 /// Appends `code_point` (at most U+10FFFF, not a surrogate) as UTF-8.
 void append_utf8(std::string* out, char32_t code_point);

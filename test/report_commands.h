@@ -3,6 +3,7 @@
 #ifndef ORVANE_TEST_REPORT_COMMANDS_H_
 #define ORVANE_TEST_REPORT_COMMANDS_H_
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,17 +11,12 @@
 /// (and without a CR before the LF).
 inline std::vector<std::string> report_commands(const std::string& report, size_t indent) {
   std::vector<std::string> commands;
-  const std::string spaces(indent, ' ');
-  for (size_t start = 0; start < report.size();) {
-    size_t end = report.find('\n', start);
-    if (end == std::string::npos)
-      end = report.size();
-    std::string line = report.substr(start, end - start);
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
-    if (line.compare(0, indent, spaces) == 0 && line.size() > indent && line[indent] != ' ')
+    if (line.size() > indent && line.find_first_not_of(' ') == indent)
       commands.push_back(line.substr(indent));
-    start = end + 1;
   }
   return commands;
 }
