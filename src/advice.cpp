@@ -1,7 +1,6 @@
 #include "advice.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 #include "console.h"
@@ -166,7 +165,7 @@ void make_download_folder(const std::string& path) {
     throw RunError(message(Message::kCannotDownloadInto, {with_visible_controls(path)}),
                    failure.why);
   }
-  std::remove(probe.c_str());
+  remove_file(probe);
 }
 
 std::string all_failed_step(const std::vector<std::string>& command, bool old) {

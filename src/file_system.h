@@ -38,6 +38,9 @@ std::string read_file(const std::string& path, size_t max_size = SIZE_MAX,
 /// Writes `bytes` to a file, emptying it first unless `append`.
 void write_file(const std::string& path, const std::string& bytes, bool append);
 
+/// Removes a file, if it can: false if it could not.
+bool remove_file(const std::string& path);
+
 /// A folder cannot be made: the folder it goes in is missing or no folder,
 /// or something that is no folder has its name.
 struct NoParentFolder : RunError {

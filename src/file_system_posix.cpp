@@ -91,6 +91,8 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
     fail(what, error);
 }
 
+bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0; }
+
 bool path_exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;

@@ -73,6 +73,8 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
     fail(what, error);
 }
 
+bool remove_file(const std::string& path) { return DeleteFileW(widen(path).c_str()) != 0; }
+
 bool path_exists(const std::string& path) {
   return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
