@@ -98,27 +98,36 @@ require_ran() {
   fi
 }
 
+# Under load Wine itself fails now and then in the runs below, in two ways
+# seen in about one run of fifteen: the test program vanishes without a
+# report, or the test's own start of orvane.exe is refused ("Internal
+# error", in the display language). Such a run, and only such a run, is
+# named and made once more; any other failure stands.
+# wine_run NAME OUTPUT COMMAND...: runs COMMAND in the logs folder, its
+# output going to the file OUTPUT, never a pipe; COMMAND writes the report
+# NAME.xml there. Sets status.
+wine_run() {
+  local name=$1 output=$2 attempt
+  shift 2
+  for attempt in 1 2; do
+    rm -f "$logs/$name.xml"
+    status=0
+    (cd "$logs" && "$@" >"$output" 2>&1 </dev/null) || status=$?
+    if [[ -s $logs/$name.xml ]] &&
+       ! grep -q 'C++ exception with description &quot;cannot start ' "$logs/$name.xml"; then
+      return
+    fi
+    [[ $attempt == 2 ]] || echo "windows $name: Wine failed (no report, or a start refused); once more"
+  done
+}
+
 # Wine gives a program a console (and delivers Ctrl+C) only on a terminal:
 # run the tests that need one again on a pseudo-terminal. The report is
 # named relative to the logs folder, its working folder, so that no path
 # goes through two quotings (a Windows path whose backslashes a shell ate
 # once named a file in the source tree).
-# Under load Wine itself fails now and then here, in two ways seen in about
-# one run of fifteen: the test program vanishes without a report, or
-# starting orvane.exe fails with "Internal error". Such a run, and only
-# such a run, is named and made once more; any other failure stands.
-console_run() {
-  rm -f "$logs/console.xml"
-  status=0
-  (cd "$logs" && timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
-    --gtest_filter='*CtrlC*:*ConsoleTitle*' --gtest_output=xml:console.xml" console.txt \
-    >/dev/null 2>&1 </dev/null) || status=$?
-}
-console_run
-if [[ ! -s $logs/console.xml ]] || grep -q 'Internal error' "$logs/console.txt"; then
-  echo "windows console: Wine failed (no report, or a start refused with \"Internal error\"); once more"
-  console_run
-fi
+wine_run console /dev/null timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
+  --gtest_filter='*CtrlC*:*ConsoleTitle*' --gtest_output=xml:console.xml" console.txt
 require_ran console "$status" "$logs/console.xml" "$logs/console.txt"
 # The Ctrl+C spread, as a table.
 perl -ne 's/\e\[K\e\[1C/ /g; s/\e\[[?0-9;]*[a-zA-Z]//g; s/\r//g; print if /^Ctrl\+C at|^20 runs/' \
@@ -127,11 +136,10 @@ perl -ne 's/\e\[K\e\[1C/ /g; s/\e\[[?0-9;]*[a-zA-Z]//g; s/\r//g; print if /^Ctrl
 # Wine's ANSI code page and display language follow LANG when Wine starts a
 # program: run the code page test again as on Japanese Windows (932), and
 # the reports as a Japanese user sees them.
-status=0
-(cd "$logs" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 300 wine \
+wine_run code_page "$logs/code_page.txt" env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 300 wine \
   "$root/build-win/test/orvane_process_tests.exe" \
   --gtest_filter='*AnsiCodePage*:*UnderAJapaneseLocale*' \
-  --gtest_output=xml:code_page.xml >code_page.txt 2>&1 </dev/null) || status=$?
+  --gtest_output=xml:code_page.xml
 require_ran "code page 932" "$status" "$logs/code_page.xml" "$logs/code_page.txt"
 
 # A double-clicked orvane.exe waits for Enter, on a pseudo-terminal.
