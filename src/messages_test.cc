@@ -59,7 +59,9 @@ TEST(Messages, ArgumentsGoWhereTheirNumbersStand) {
 TEST(Messages, EverySystemReasonIsInTheUsersLanguage) {
   for (int error = 1; error < 200; ++error) {
     SCOPED_TRACE(error);
-    EXPECT_EQ(system_error_text(error, Language::kEnglish), std::strerror(error));
+    // Copied first: glibc's text for an unknown error lasts only until the next call.
+    const std::string english = std::strerror(error);
+    EXPECT_EQ(system_error_text(error, Language::kEnglish), english);
     const std::string japanese = system_error_text(error, Language::kJapanese);
     size_t lower_run = 0;
     for (const char c : japanese) {
