@@ -48,19 +48,15 @@ std::vector<std::string> own_environment();
 /// executable, if the system tells where that is and it is there.
 std::optional<std::string> find_beside_this_program(const std::string& name);
 
-/// The arguments cannot reach the child unchanged: one holds a NUL, or
-/// they are longer than the system passes to a program.
+/// The arguments cannot reach the child unchanged: they are longer than
+/// the system passes to a program.
 struct ArgumentsRefused : RunError {
   using RunError::RunError;
 };
 
-/// Throws ArgumentsRefused unless every one of `argv` would reach a child
-/// whole and unchanged.
-void check_arguments(const std::vector<std::string>& argv);
-
 /// True if `argv` is within what the system passes to a program: on Linux
 /// each argument under 128 KiB, on Windows the whole command line under
-/// 32,767 UTF-16 units. The platform's part of check_arguments.
+/// 32,767 UTF-16 units.
 bool within_system_limits(const std::vector<std::string>& argv);
 
 /// How long a child that heard a stop gets to end by itself before it, and
@@ -93,13 +89,13 @@ struct ChildSetup {
 /// A running child process, with child_environment(), that shares the
 /// console (standard input, output and error) and, unless told otherwise,
 /// the working directory. Destroying it while it runs kills it, so that no
-/// child outlives the program. On POSIX it leads a process group of its
-/// own, and once it has ended, however, what is left in that group is
-/// ended too (see guard_posix.h).
+/// child outlives the program. On POSIX it leads a session of its own,
+/// held by the run's guard (see guard_posix.h), and once it has ended,
+/// however, what is left in that session is ended too.
 class ChildProcess {
  public:
   /// Starts `argv[0]`, a full path, with `argv` as it is: no shell reads
-  /// it. The caller has checked `argv` (check_arguments): only what the
+  /// it. The caller has checked `argv` (Engine::refusal): only what the
   /// system itself refuses throws ArgumentsRefused. Throws RunError if the
   /// program cannot be started.
   explicit ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup = {});
@@ -109,7 +105,7 @@ class ChildProcess {
 
   /// Waits for the child to end. A stop requested meanwhile, or before
   /// the child started, reaches the child and what it started (POSIX:
-  /// its process group) and is waited out: the child's end is then
+  /// its session) and is waited out: the child's end is then
   /// kStopped, whatever its status, and whatever it started has been
   /// ended too. A second request, or kGraceMs without an end, kills
   /// them all; on POSIX nothing of them outlives this program, even if it
@@ -132,6 +128,9 @@ class ChildProcess {
   /// Waits like wait() until `fd` has something to read (kReadable), the
   /// child ends by itself (kEnded), a stop has been waited out
   /// (kStopped), or `deadline_ms` has passed, if not -1 (kTimedOut).
+  /// Meanwhile a process of the child's that is suspended (it stopped
+  /// itself, say) is continued within kGraceMs, and a guard that died is
+  /// replaced.
   Event wait_for_input(int fd, OnStop on_stop, int deadline_ms = -1);
 
   /// Gives a running child `grace_ms` to end by itself, then kills it and

@@ -42,3 +42,31 @@ TEST(ChildEnvironment, FolderVariablesThatAreRelativeAreDropped) {
 #endif
   EXPECT_EQ(got, expected);
 }
+
+#ifndef _WIN32
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "spawn_posix.h"
+
+TEST(RetryingWhileBusy, TriesAgainOnlyWhileNoProcessIsSpareAndNotForever) {
+  const struct {
+    std::vector<int> answers;  // the last one repeats
+    int expected;
+    size_t calls;  // 0: as many as the time allows
+  } cases[] = {
+      {{EAGAIN, EAGAIN, 0}, 0, 3},
+      {{ENOENT}, ENOENT, 1},
+      {{EAGAIN, E2BIG}, E2BIG, 2},
+      {{EAGAIN}, EAGAIN, 0},
+  };
+  for (const auto& c : cases) {
+    size_t calls = 0;
+    const int got = retrying_while_busy(
+        [&] { return c.answers[std::min(calls++, c.answers.size() - 1)]; }, 200);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_TRUE(c.calls == 0 || calls == c.calls) << calls;
+  }
+}
+#endif

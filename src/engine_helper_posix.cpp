@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "deadline.h"
 #include "engine.h"
 #include "engine_helper_code.h"
 #include "messages.h"
@@ -45,16 +45,16 @@ void append_field(std::string* message, const std::string& field) {
 
 }  // namespace
 
-std::unique_ptr<EngineHelper> EngineHelper::start(const PythonForm& engine) {
+std::unique_ptr<EngineHelper> EngineHelper::start(const PythonForm& engine, int ready_ms) {
   std::unique_ptr<EngineHelper> helper(new EngineHelper(engine));
   std::string line;
-  Reply reply = helper->read_line(&line, ChildProcess::OnStop::kEndAtOnce, kHelperReadyMs);
+  Reply reply = helper->read_line(&line, ChildProcess::OnStop::kEndAtOnce, ready_ms);
   if (reply == Reply::kStopped)
     return nullptr;
   if (reply == Reply::kData && line.rfind("unsupported ", 0) == 0)
     return nullptr;
   if (reply == Reply::kData && line == "ready")
-    reply = helper->read_field(&helper->package_path_, kHelperReadyMs);
+    reply = helper->read_field(&helper->package_path_, ready_ms);
   helper->stuck_ = reply == Reply::kTimedOut;
   if (reply == Reply::kStopped)
     return nullptr;
@@ -106,12 +106,7 @@ std::optional<EngineHelper::FileState> EngineHelper::state_of(const std::string&
   struct stat info;
   if (stat(path.c_str(), &info) != 0)
     return std::nullopt;
-#ifdef __APPLE__
-  const timespec modified = info.st_mtimespec;
-#else
-  const timespec modified = info.st_mtim;
-#endif
-  return FileState{info.st_dev, info.st_ino, info.st_size, modified};
+  return FileState{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
 bool EngineHelper::same(const std::optional<FileState>& a, const std::optional<FileState>& b) {
@@ -126,19 +121,12 @@ bool EngineHelper::engine_replaced() const {
 
 EngineHelper::Reply EngineHelper::receive(size_t count, ChildProcess::OnStop on_stop,
                                           int deadline_ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  const Deadline deadline(deadline_ms);
   for (;;) {
     if (count == 0 ? received_.find('\n') != std::string::npos : received_.size() >= count)
       return Reply::kData;
     if (!ended_) {
-      int left_ms = -1;
-      if (deadline_ms >= 0) {
-        left_ms = static_cast<int>(std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                   until - std::chrono::steady_clock::now())
-                   .count()));
-      }
-      switch (process_->wait_for_input(channel_.get(), on_stop, left_ms)) {
+      switch (process_->wait_for_input(channel_.get(), on_stop, deadline.left_ms())) {
         case ChildProcess::Event::kEnded:
           // What it answered before it ended is still to be read.
           ended_ = true;
@@ -218,13 +206,15 @@ HelperOutcome EngineHelper::download(const std::vector<std::string>& args,
   // From here on the helper may be running the entry, whether or not its
   // "started" has been read: a stop gets the grace an engine process gets.
   std::string line;
-  switch (read_line(&line, ChildProcess::OnStop::kGrace, -1)) {
+  switch (read_line(&line, ChildProcess::OnStop::kGrace, kHelperReadyMs)) {
     case Reply::kData:
       if (line == "started " + id)
         break;
       return {HelperOutcome::kBroken};  // something else speaks on the channel
-    case Reply::kGone:
     case Reply::kTimedOut:
+      stuck_ = true;
+      return {HelperOutcome::kNotServed};
+    case Reply::kGone:
       return {HelperOutcome::kNotServed};
     case Reply::kStopped:
       return {HelperOutcome::kDone, ChildExit::kStopped};

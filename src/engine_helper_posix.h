@@ -28,17 +28,19 @@ struct HelperOutcome {
   ChildExit exit = ChildExit::kFailure;
 };
 
-/// How long a helper may take to start and import the engine.
+/// How long a helper may take to start and import the engine, and to say
+/// that it started an entry.
 inline constexpr int kHelperReadyMs = 30000;
 
 class EngineHelper {
  public:
   /// Starts a helper for `engine` and waits until it has imported the
-  /// engine, up to kHelperReadyMs. None if it cannot serve this engine (it then ran nothing, and
-  /// the engine should run as a process of its own), or if a stop came
-  /// meanwhile. Throws RunError if it cannot start, or ends or lets the
-  /// deadline pass before it is ready.
-  static std::unique_ptr<EngineHelper> start(const PythonForm& engine);
+  /// engine, up to `ready_ms`. None if it cannot serve this engine (it then
+  /// ran nothing, and the engine should run as a process of its own), or if
+  /// a stop came meanwhile. Throws RunError if it cannot start, or ends or
+  /// lets the deadline pass before it is ready.
+  static std::unique_ptr<EngineHelper> start(const PythonForm& engine,
+                                             int ready_ms = kHelperReadyMs);
   /// Closes the channel and gives the helper a moment to leave on its own,
   /// so that the engine's exit handlers run; then kills it.
   ~EngineHelper();

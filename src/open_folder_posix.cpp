@@ -2,23 +2,19 @@
 
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "advice.h"
 #include "child_process.h"
+#include "deadline.h"
 #include "guard_posix.h"
 #include "messages.h"
 #include "spawn_posix.h"
 
 namespace {
 
-#ifdef __APPLE__
-const char kOpener[] = "open";
-#else
 const char kOpener[] = "xdg-open";
-#endif
 
 // How long the go-between may take, trying again included.
 constexpr int kGoBetweenMs = 10000;
@@ -29,7 +25,6 @@ constexpr int kGoBetweenMs = 10000;
 // the opener is then nobody's child here, and the go-between's status says
 // whether it started.
 void start_detached(const std::vector<std::string>& argv) {
-  check_arguments(argv);
   const ChildEnvironment environment;
   // The opener goes to the system's reaper, not to this program.
   adopt_orphans(false);
@@ -39,7 +34,6 @@ void start_detached(const std::vector<std::string>& argv) {
   if (go_between == 0) {
     ProcessStart start;
     start.environment = environment.pointers.data();
-    start.own_session = true;
     start.null_streams = true;
     try {
       start_process(argv, start);
@@ -56,13 +50,9 @@ void start_detached(const std::vector<std::string>& argv) {
   // count against the user's processes, and the go-between may be trying
   // again for want of one.
   int status = 0;
-  for (int waited_ms = 0; !reap_children(go_between, &status); waited_ms += 10) {
-    if (waited_ms >= kGoBetweenMs) {
-      kill(go_between, SIGKILL);
-      waitpid(go_between, &status, 0);
-      break;
-    }
-    poll(nullptr, 0, 10);
+  if (!within(kGoBetweenMs, [&] { return reap_children(go_between, &status); })) {
+    kill(go_between, SIGKILL);
+    waitpid(go_between, &status, 0);
   }
   const int error = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
   if (error != 0)
@@ -77,11 +67,7 @@ void open_folder(const std::string& path, const FolderOpener& opener) {
   if (!opener.program)
     throw RunError(message(Message::kCannotStart, {kOpener}), message(Message::kNotOnPath),
                    install_opener_step());
-#ifdef __APPLE__
-  start_detached({*opener.program, "--", path});
-#else
   // xdg-open takes no options, so a path that starts with "-" needs no "--";
   // the caller passes absolute paths anyway.
   start_detached({*opener.program, path});
-#endif
 }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "file_system.h"
@@ -66,6 +67,17 @@ int parent_of(int pid) {
 
 // True once signal `signal_number` waits for process `pid` (it holds it
 // back), within `seconds`.
+// Whether process `pid` has a child that `ps` names `name`.
+bool has_child_named(int pid, const std::string& name) {
+  const std::string id = std::to_string(pid);
+  std::istringstream children(read_or_empty("/proc/" + id + "/task/" + id + "/children"));
+  for (std::string child; children >> child;) {
+    if (read_or_empty("/proc/" + child + "/comm") == name + "\n")
+      return true;
+  }
+  return false;
+}
+
 bool signal_pending(int pid, int signal_number, double seconds) {
   return wait_until(
       [&] {
@@ -415,6 +427,7 @@ TEST_F(OrvaneTest, CtrlCTypedAsTheEngineStartsStillEndsItWithinSeconds) {
   ASSERT_EQ(poll(&held, 1, 20000), 1) << "orvane never started the engine";
   char byte;
   ASSERT_EQ(read(gate[0], &byte, 1), 1);
+  EXPECT_TRUE(has_child_named(orvane.pid(), "engine-guard")) << "the engine starts unguarded";
   orvane.type("\x03");
   // The terminal sends it on its own time; orvane holds it back here.
   signal_pending(orvane.pid(), SIGINT, 1);
@@ -465,6 +478,25 @@ TEST_F(OrvaneTest, CtrlCStopsTheScriptThatRunsOrvaneToo) {
     EXPECT_EQ(script.shown().find(c.not_shown), std::string::npos) << script.shown();
     EXPECT_EQ(engine_log_lines("sleeping").size(), 1u);
   }
+}
+
+TEST_F(OrvaneTest, CtrlCReachesTheEngineThatAWrapperRunsUnderTimeout) {
+  // GNU timeout moves the engine to a process group of its own, out of
+  // the wrapper's.
+  TempFolder engine;
+  make_executable(engine / "yt-dlp", "#!/bin/sh\n/usr/bin/timeout 300 '" +
+                                         std::string(STAND_IN_DIR) + "/yt-dlp' \"$@\"\n");
+  write_list("https://v.example/sleep\n");
+  ProgramRun run = program({"MP4"});
+  run.environment["PATH"] = engine.path() + ":/usr/bin:/bin";
+  OnTerminal orvane(run);
+  const int sleeping = wait_for_engine_log("sleeping");
+  ASSERT_NE(sleeping, 0) << "the engine never started";
+  orvane.type("\x03");
+  ASSERT_TRUE(orvane.wait(15)) << orvane.shown();
+  EXPECT_TRUE(WIFSIGNALED(orvane.status()) && WTERMSIG(orvane.status()) == SIGINT)
+      << orvane.shown();
+  EXPECT_TRUE(wait_until([&] { return !process_runs(sleeping); }, 5)) << "the engine runs on";
 }
 
 TEST_F(OrvaneTest, CtrlZSuspendsTheEngineWithOrvane) {

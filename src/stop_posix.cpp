@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <exception>
+#include <stdexcept>
 #include <fcntl.h>
 #include <iterator>
 #include <unistd.h>
@@ -18,6 +19,7 @@ volatile sig_atomic_t g_count = 0;
 volatile sig_atomic_t g_waiting = 0;
 volatile sig_atomic_t g_engine_group = 0;
 int g_wakeup[2] = {-1, -1};
+Guard* g_guard = nullptr;  // the living StopHandling's
 
 void wake_up() {
   const int saved_errno = errno;
@@ -105,6 +107,12 @@ RecordedStop recorded_stop() {
 
 void suspend_with(int group) { g_engine_group = group; }
 
+Guard& run_guard() {
+  if (g_guard == nullptr)
+    throw std::logic_error("a child started without stop handling");
+  return *g_guard;
+}
+
 WaitingForChild::WaitingForChild() { g_waiting = 1; }
 WaitingForChild::~WaitingForChild() { g_waiting = 0; }
 
@@ -129,9 +137,14 @@ StopHandling::StopHandling() {
   sigaction(SIGTSTP, nullptr, &saved_suspend_);
   if (saved_suspend_.sa_handler != SIG_IGN)
     handle_suspend();
+  // Before the first engine: a stop meanwhile is recorded, not lost.
+  guard_ = std::make_unique<Guard>();
+  g_guard = guard_.get();
 }
 
 StopHandling::~StopHandling() {
+  g_guard = nullptr;
+  guard_.reset();
   for (size_t i = 0; i < std::size(kStopSignals); ++i)
     sigaction(kStopSignals[i], &saved_actions_[i], nullptr);
   sigaction(SIGTSTP, &saved_suspend_, nullptr);
@@ -156,7 +169,6 @@ StopError stop_error() {
 }
 
 int end_by_stop(const StopError& stop) {
-  end_guard();  // no exit handler runs
   const int signal_number = stop.exit_status - 128;
   signal(signal_number, SIG_DFL);
   sigset_t just_this;

@@ -1,9 +1,11 @@
 // What stop handling shares, on POSIX, with the code that waits for child
-// processes: a descriptor to sleep on, and the signals it recorded.
+// processes: a descriptor to sleep on, the signals it recorded, the guard.
 #ifndef ORVANE_STOP_POSIX_H_
 #define ORVANE_STOP_POSIX_H_
 
 #include <csignal>
+
+class Guard;
 
 /// The signals that ask this program to stop. The engine helper gets the
 /// list from here.
@@ -22,6 +24,10 @@ struct RecordedStop {
   int count = 0;   // how many came
 };
 RecordedStop recorded_stop();
+
+/// The guard of the StopHandling that lives. Throws std::logic_error if
+/// none does: no engine starts unguarded.
+Guard& run_guard();
 
 /// Names the process group that is suspended (Ctrl+Z) and continued with
 /// this program while a StopHandling lives; 0 for none.
