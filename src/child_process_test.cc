@@ -44,10 +44,14 @@ TEST(ChildEnvironment, FolderVariablesThatAreRelativeAreDropped) {
 }
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
+#include "descriptor_posix.h"
 #include "spawn_posix.h"
 
 TEST(RetryingWhileBusy, TriesAgainOnlyWhileNoProcessIsSpareAndNotForever) {
@@ -68,5 +72,14 @@ TEST(RetryingWhileBusy, TriesAgainOnlyWhileNoProcessIsSpareAndNotForever) {
     EXPECT_EQ(got, c.expected);
     EXPECT_TRUE(c.calls == 0 || calls == c.calls) << calls;
   }
+}
+
+TEST(WriteAll, GivesUpOnAReaderThatTakesNothing) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  const FileDescriptor reader(ends[0]);
+  const FileDescriptor writer(ends[1]);
+  // More than the pipe holds, which nobody reads.
+  EXPECT_EQ(write_all(writer.get(), std::string(1 << 20, 'x')), ETIMEDOUT);
 }
 #endif

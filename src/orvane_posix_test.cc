@@ -427,7 +427,9 @@ TEST_F(OrvaneTest, CtrlCTypedAsTheEngineStartsStillEndsItWithinSeconds) {
   ASSERT_EQ(poll(&held, 1, 20000), 1) << "orvane never started the engine";
   char byte;
   ASSERT_EQ(read(gate[0], &byte, 1), 1);
-  EXPECT_TRUE(has_child_named(orvane.pid(), "engine-guard")) << "the engine starts unguarded";
+  // orvane is held here: a guard that is not there yet never comes.
+  EXPECT_TRUE(wait_until([&] { return has_child_named(orvane.pid(), "engine-guard"); }, 5))
+      << "the engine starts unguarded";
   orvane.type("\x03");
   // The terminal sends it on its own time; orvane holds it back here.
   signal_pending(orvane.pid(), SIGINT, 1);
