@@ -52,7 +52,13 @@ TEST(ChildEnvironment, FolderVariablesThatAreRelativeAreDropped) {
 #include <vector>
 
 #include "descriptor_posix.h"
+#include "guard_posix.h"
 #include "spawn_posix.h"
+
+TEST(ReapChildren, WithNoChildLeftAndNoneToKeepItSaysSo) {
+  // What a run that lost its guard meets once the engine has been reaped.
+  EXPECT_FALSE(reap_children(-1, nullptr));
+}
 
 TEST(RetryingWhileBusy, TriesAgainOnlyWhileNoProcessIsSpareAndNotForever) {
   const struct {
