@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "deadline.h"
+
 /// Owns a handle and closes it when it goes out of scope. Holds nothing
 /// when empty; both nullptr and INVALID_HANDLE_VALUE count as empty.
 class OwnedHandle {
@@ -32,8 +34,6 @@ class OwnedHandle {
 /// dropped, but a write that has made no progress for kWriteStallMs fails
 /// (ERROR_WRITE_FAULT). Returns 0, or the error of the failure.
 DWORD write_all(HANDLE handle, std::string_view bytes);
-
-inline constexpr DWORD kWriteStallMs = 5000;
 
 /// Writes all of `text` to the console `console` with WriteConsoleW, in
 /// pieces of console_piece() units. If the console refuses a piece, the
