@@ -10,22 +10,11 @@
 #include "error.h"
 
 /// The program `name` (".exe" added on Windows) in the first folder of the
-/// search path that holds it, of those search_path_folder gives.
+/// search path that holds it. Only a fully qualified folder counts: an
+/// empty or relative entry would name whatever folder this program works
+/// in, and the download folder holds downloaded files. Windows allows the
+/// entry in quotes.
 std::optional<std::string> find_on_path(const std::string& name);
-
-/// The folder an entry of a search path such as PATH names, if it counts:
-/// only a fully qualified folder does, for an empty or relative entry would
-/// name whatever folder this program happens to work in, and the download
-/// folder holds downloaded files. Windows allows the entry in quotes.
-std::optional<std::string> search_path_folder(std::string entry);
-
-/// The entries of a search path such as PATH, split at the platform's list
-/// separator, each as it is written.
-std::vector<std::string> search_path_entries(const std::string& value);
-
-/// `value`, a search path such as PATH or PYTHONPATH, with only the entries
-/// that search_path_folder counts, in their order.
-std::string qualified_search_path(const std::string& value);
 
 /// The environment every child of this program gets, as "NAME=value"
 /// entries in UTF-8: `own` (this program's), but PATH, PYTHONPATH and the
@@ -34,14 +23,13 @@ std::string qualified_search_path(const std::string& value);
 /// and the like) is dropped unless it is fully qualified, so that neither
 /// a program, a Python module, a plugin nor a configuration is ever found
 /// in the working folder (the download folder) or any folder named
-/// relative to it; PYTHONINSPECT, which would leave a
-/// Python engine waiting at its prompt, is dropped; and on Windows
+/// relative to it; PYTHONINSPECT, which would leave a Python engine
+/// waiting at its prompt, is dropped; and on Windows
 /// NoDefaultCurrentDirectoryInExePath=1 keeps CreateProcess's own look-ups
 /// out of the working folder too.
 std::vector<std::string> child_environment(const std::vector<std::string>& own);
 
-/// This program's own environment, as "NAME=value" entries in UTF-8. The
-/// platform's part of the children's environment.
+/// This program's own environment, as "NAME=value" entries in UTF-8.
 std::vector<std::string> own_environment();
 
 /// The program `name` (".exe" added on Windows) beside this program's own
@@ -136,8 +124,6 @@ class ChildProcess {
   /// Gives a running child `grace_ms` to end by itself, then kills it and
   /// all it started, and reaps it.
   void end(int grace_ms);
-
-  int pid() const;
 #endif
 
   struct Handle;  // the platform's own

@@ -131,8 +131,6 @@ ChildProcess::~ChildProcess() {
   delete handle_;
 }
 
-int ChildProcess::pid() const { return handle_->pid; }
-
 ChildProcess::Event ChildProcess::wait_for_input(int fd, OnStop on_stop, int deadline_ms) {
   WaitingForChild waiting;
   const Deadline deadline(deadline_ms);

@@ -33,9 +33,7 @@ end. Messages, each ending in a line end:
 ID is orvane's number for the request. After SIGINT the helper never
 answers again: the engine unwinds as it does on Ctrl+C, and the helper
 ends with status 130. SIGTERM and SIGHUP end it as they end an engine
-process, at once. It also ends when the socket closes. orvane starts it in
-a process group of its own, which orvane ends, with all the engine started,
-if orvane itself dies.
+process, at once. It also ends when the socket closes.
 """
 
 import sys

@@ -102,21 +102,18 @@ EngineHelper::~EngineHelper() {
   process_->end(stop_requested() || stuck_ ? 0 : kGraceMs);
 }
 
-std::optional<EngineHelper::FileState> EngineHelper::state_of(const std::string& path) {
+EngineHelper::FileState EngineHelper::state_of(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0)
     return std::nullopt;
-  return FileState{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-}
-
-bool EngineHelper::same(const std::optional<FileState>& a, const std::optional<FileState>& b) {
-  return a && b && a->device == b->device && a->inode == b->inode && a->size == b->size &&
-         a->modified.tv_sec == b->modified.tv_sec && a->modified.tv_nsec == b->modified.tv_nsec;
+  return std::make_tuple(info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
+                         info.st_mtim.tv_nsec);
 }
 
 bool EngineHelper::engine_replaced() const {
-  return !same(engine_state_, state_of(engine_path_)) ||
-         !same(package_state_, state_of(package_path_));
+  // A file that cannot be seen is never the same.
+  return !engine_state_ || engine_state_ != state_of(engine_path_) || !package_state_ ||
+         package_state_ != state_of(package_path_);
 }
 
 EngineHelper::Reply EngineHelper::receive(size_t count, ChildProcess::OnStop on_stop,
@@ -206,33 +203,20 @@ HelperOutcome EngineHelper::download(const std::vector<std::string>& args,
   // From here on the helper may be running the entry, whether or not its
   // "started" has been read: a stop gets the grace an engine process gets.
   std::string line;
-  switch (read_line(&line, ChildProcess::OnStop::kGrace, kHelperReadyMs)) {
-    case Reply::kData:
-      if (line == "started " + id)
-        break;
-      return {HelperOutcome::kBroken};  // something else speaks on the channel
-    case Reply::kTimedOut:
-      stuck_ = true;
-      return {HelperOutcome::kNotServed};
-    case Reply::kGone:
-      return {HelperOutcome::kNotServed};
-    case Reply::kStopped:
-      return {HelperOutcome::kDone, ChildExit::kStopped};
-  }
-  switch (read_line(&line, ChildProcess::OnStop::kGrace, -1)) {
-    case Reply::kData: {
-      const std::string done = "done " + id + " ";
-      const std::string status = line.substr(std::min(done.size(), line.size()));
-      if (line.rfind(done, 0) != 0 || status.empty() ||
-          status.find_first_not_of("0123456789") != std::string::npos)
-        return {HelperOutcome::kBroken};
-      return {HelperOutcome::kDone, status == "0" ? ChildExit::kSuccess : ChildExit::kFailure};
-    }
-    case Reply::kGone:
-    case Reply::kTimedOut:
-      return {HelperOutcome::kBroken};
-    case Reply::kStopped:
-      return {HelperOutcome::kDone, ChildExit::kStopped};
-  }
-  return {HelperOutcome::kBroken};
+  Reply reply = read_line(&line, ChildProcess::OnStop::kGrace, kHelperReadyMs);
+  stuck_ = reply == Reply::kTimedOut;
+  if (reply == Reply::kData && line != "started " + id)
+    return {HelperOutcome::kBroken};  // something else speaks on the channel
+  if (reply == Reply::kData)  // then the download itself, which has no deadline
+    reply = read_line(&line, ChildProcess::OnStop::kGrace, -1);
+  else if (reply != Reply::kStopped)
+    return {HelperOutcome::kNotServed};
+  if (reply == Reply::kStopped)
+    return {HelperOutcome::kDone, ChildExit::kStopped};
+  const std::string done = "done " + id + " ";
+  const std::string status = line.substr(std::min(done.size(), line.size()));
+  if (reply != Reply::kData || line.rfind(done, 0) != 0 || status.empty() ||
+      status.find_first_not_of("0123456789") != std::string::npos)
+    return {HelperOutcome::kBroken};
+  return {HelperOutcome::kDone, status == "0" ? ChildExit::kSuccess : ChildExit::kFailure};
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "child_process.h"
@@ -63,15 +64,10 @@ class EngineHelper {
   bool gave_up() const { return stuck_; }
 
  private:
-  /// What identifies a file's content without reading it.
-  struct FileState {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    timespec modified;
-  };
-  static std::optional<FileState> state_of(const std::string& path);
-  static bool same(const std::optional<FileState>& a, const std::optional<FileState>& b);
+  /// What identifies a file's content without reading it: its device,
+  /// inode, size and modification time; none if it cannot be seen.
+  using FileState = std::optional<std::tuple<dev_t, ino_t, off_t, time_t, long>>;
+  static FileState state_of(const std::string& path);
 
   enum class Reply { kData, kGone, kStopped, kTimedOut };
   explicit EngineHelper(const PythonForm& engine);
@@ -93,8 +89,8 @@ class EngineHelper {
   unsigned long requests_ = 0;
   std::string engine_path_;
   std::string package_path_;
-  std::optional<FileState> engine_state_;
-  std::optional<FileState> package_state_;
+  FileState engine_state_;
+  FileState package_state_;
 };
 
 #endif  // ORVANE_ENGINE_HELPER_POSIX_H_

@@ -573,8 +573,10 @@ TEST_F(EngineStepTest, WhatTheEngineRunsInAGroupOfItsOwnEndsWithTheRunHoweverItE
           break;
         }
       }
-      // The guard may still be at its work as orvane killed is reaped.
-      EXPECT_TRUE(result.left_running.empty() || result.signal == SIGKILL);
+      // What orvane left is ended by this test once seen (the opener is).
+      for (const int pid : {grandchild, timeout, engine}) {
+        EXPECT_EQ(std::count(result.left_running.begin(), result.left_running.end(), pid), 0);
+      }
       EXPECT_TRUE(all_ended());
     }
   }

@@ -61,9 +61,9 @@ std::vector<Member> members_of(pid_t session) {
   return members;
 }
 
-// What the guard does: "+SESSION" holds a session, "-SESSION" lets it go;
-// the end of the socket, this program's end whatever its cause, kills what
-// is held.
+// What the guard does: a session's id, one message each, holds it, its
+// negative lets it go; the end of the socket, this program's end whatever
+// its cause, kills what is held.
 [[noreturn]] void guard(int socket) {
   prctl(PR_SET_NAME, "engine-guard");
   // Out of this program's group, and deaf to what the terminal or a user
@@ -87,23 +87,16 @@ std::vector<Member> members_of(pid_t session) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   std::set<pid_t> held;
-  std::string received;
-  for (;;) {
-    char buffer[256];
-    const ssize_t got = read(3, buffer, sizeof buffer);
+  for (pid_t session;;) {
+    const ssize_t got = read(3, &session, sizeof session);
     if (got < 0 && errno == EINTR)
       continue;
-    if (got <= 0)
+    if (got != sizeof session)
       break;
-    received.append(buffer, static_cast<size_t>(got));
-    for (size_t end; (end = received.find('\n')) != std::string::npos;
-         received.erase(0, end + 1)) {
-      const pid_t session = static_cast<pid_t>(std::atol(received.c_str() + 1));
-      if (session > 1 && received[0] == '+')
-        held.insert(session);
-      else
-        held.erase(session);
-    }
+    if (session > 0)
+      held.insert(session);
+    else
+      held.erase(-session);
   }
   // What a process forks as it is killed is found and killed next time.
   within(kGiveUpMs, [&] {
@@ -181,7 +174,7 @@ Guard::~Guard() {
 
 void Guard::start() {
   int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
     throw RunError(message(Message::kCannotStart, {"engine-guard"}), system_error_text(errno));
   // No stop may run this program's handler in the guard.
   sigset_t all;
@@ -205,20 +198,20 @@ void Guard::start() {
   socket_.reset(ends[0]);
 }
 
-void Guard::tell(char what, pid_t session) {
+void Guard::tell(pid_t message) {
   if (socket_.get() >= 0)
-    write_all(socket_.get(), what + std::to_string(session) + "\n");
+    write_all(socket_.get(), {reinterpret_cast<const char*>(&message), sizeof message});
 }
 
 void Guard::hold(pid_t session) {
   keep_alive();
   held_.insert(session);
-  tell('+', session);
+  tell(session);
 }
 
 void Guard::release(pid_t session) {
   held_.erase(session);
-  tell('-', session);
+  tell(-session);
 }
 
 void Guard::keep_alive() {
@@ -234,5 +227,5 @@ void Guard::keep_alive() {
     return;  // tried again at the next look
   }
   for (const pid_t session : held_)
-    tell('+', session);
+    tell(session);
 }

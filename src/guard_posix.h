@@ -56,7 +56,7 @@ class Guard {
 
  private:
   void start();
-  void tell(char what, pid_t session);
+  void tell(pid_t message);
 
   pid_t pid_ = -1;
   FileDescriptor socket_;  // this program's end

@@ -79,5 +79,5 @@ pid_t start_process(const std::vector<std::string>& argv, const ProcessStart& st
   const std::string what = message(Message::kCannotStart, {argv[0]});
   if (error == E2BIG)
     throw ArgumentsRefused(what, system_error_text(error));
-  throw StartFailed(what, system_error_text(error), error);
+  throw RunError(what, system_error_text(error));
 }

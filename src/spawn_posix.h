@@ -42,20 +42,13 @@ struct ChildEnvironment {
   std::vector<char*> pointers;
 };
 
-/// A program that could not be started, with the system's reason.
-struct StartFailed : RunError {
-  StartFailed(const std::string& what, const std::string& why, int error)
-      : RunError(what, why), error(error) {}
-  int error;
-};
-
 /// Starts `argv[0]`, a full path, with `argv` as it is, leading a session
 /// of its own, so that all it starts stays in that session (see
 /// guard_posix.h) and no terminal stops it. Its signal mask is empty, and
 /// the signals this program handles take their default course; one
 /// ignored when this program started stays ignored. Tried again while the
 /// system has no process to spare. Returns its pid, which is its session's
-/// id; throws ArgumentsRefused (E2BIG), or StartFailed.
+/// id; throws ArgumentsRefused (E2BIG), or RunError.
 pid_t start_process(const std::vector<std::string>& argv, const ProcessStart& start);
 
 /// fork(), tried again while the system has no process to spare. For a
