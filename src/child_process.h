@@ -51,8 +51,7 @@ bool within_system_limits(const std::vector<std::string>& argv);
 /// all it started, is killed.
 inline constexpr int kGraceMs = 2000;
 /// Past a kill, how long a process that does not end is waited for: one
-/// stuck in the kernel is then left to the system rather than holding this
-/// program.
+/// stuck in the kernel is then left to the system.
 inline constexpr int kGiveUpMs = 3000;
 
 enum class ChildExit {
@@ -64,9 +63,8 @@ enum class ChildExit {
 /// What a child gets besides its arguments.
 struct ChildSetup {
   /// Its standard output goes to a pipe, whose content captured_output()
-  /// gives once it has ended; its standard input and error go to the null
-  /// device. For short answers: what does not fit in a pipe is not waited
-  /// for.
+  /// gives once it has ended (what does not fit in it is not waited for);
+  /// its standard input and error go to the null device.
   bool capture_output = false;
   /// POSIX: a descriptor that reaches it as its descriptor 3, if not -1.
   int pass_fd = -1;
@@ -91,13 +89,10 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  /// Waits for the child to end. A stop requested meanwhile, or before
-  /// the child started, reaches the child and what it started (POSIX:
-  /// its session) and is waited out: the child's end is then
-  /// kStopped, whatever its status, and whatever it started has been
-  /// ended too. A second request, or kGraceMs without an end, kills
-  /// them all; on POSIX nothing of them outlives this program, even if it
-  /// is killed (SIGKILL).
+  /// Waits for the child to end. A stop requested meanwhile, or before the
+  /// child started, reaches the child and what it started (POSIX: its
+  /// session) and is waited out: the end is then kStopped, whatever its
+  /// status. A second request, or kGraceMs without an end, kills them all.
   ChildExit wait();
 
   /// The same, but a child that has not ended after `deadline_ms` is killed

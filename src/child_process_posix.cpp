@@ -71,8 +71,7 @@ struct ChildProcess::Handle {
   }
 
   // Once it has been reaped, or is stuck past a kill: what it left in its
-  // session is ended before anything else starts. What is stuck in the
-  // kernel stays held.
+  // session is ended before anything else starts; what is stuck stays held.
   void note_end() {
     running = false;
     suspend_with(0);
@@ -92,7 +91,6 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
   try {
     handle_->guard = &run_guard();
     wakeup_descriptor();  // SIGCHLD must wake a wait from now on
-    adopt_orphans(true);
     ProcessStart start;
     start.pass_fd = setup.pass_fd;
     if (!setup.working_folder.empty())

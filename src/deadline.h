@@ -13,21 +13,18 @@ inline constexpr int kWriteStallMs = 5000;
 /// A point in time `ms` milliseconds from its making; -1: never.
 class Deadline {
  public:
-  explicit Deadline(int ms)
-      : never_(ms < 0), at_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+  explicit Deadline(int ms) : ms_(ms), start_(std::chrono::steady_clock::now()) {}
   /// What is left, as poll() takes it: -1 for never, 0 once it has passed.
   int left_ms() const {
-    if (never_)
-      return -1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        at_ - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) + 1 : 0;
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start_).count();
+    return ms_ < 0 ? -1 : spent < ms_ ? static_cast<int>(ms_ - spent) : 0;
   }
   bool passed() const { return left_ms() == 0; }
 
  private:
-  bool never_;
-  std::chrono::steady_clock::time_point at_;
+  int ms_;
+  std::chrono::steady_clock::time_point start_;
 };
 
 /// Asks `done` until it says true or `ms` has passed, pausing a little

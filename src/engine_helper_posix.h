@@ -1,8 +1,8 @@
 // One helper process that runs yt-dlp's own command line inside its Python
 // for a whole batch, yt_dlp.main once per download, so that Python starts,
 // imports the engine and compiles its site patterns once instead of once
-// per entry. Its code, and the one description of how the two talk, is
-// src/engine_helper.py; this is orvane's side of it.
+// per entry. Its code is src/engine_helper.py, how the two talk is in
+// docs/engine.md; this is orvane's side of it.
 #ifndef ORVANE_ENGINE_HELPER_POSIX_H_
 #define ORVANE_ENGINE_HELPER_POSIX_H_
 
@@ -77,8 +77,7 @@ class EngineHelper {
   Reply receive(size_t count, ChildProcess::OnStop on_stop, int deadline_ms);
   /// The next line (without its end) into `*line`.
   Reply read_line(std::string* line, ChildProcess::OnStop on_stop, int deadline_ms);
-  /// The next field (its length on a line, then its bytes) into `*field`.
-  /// kGone too if it is not one.
+  /// The next field into `*field`; kGone too if it is not one.
   Reply read_field(std::string* field, int deadline_ms);
 
   FileDescriptor channel_;

@@ -49,11 +49,9 @@ std::vector<Member> members_of(pid_t session) {
     // The name, in parentheses, may hold anything: the fields follow the last ')'.
     const char* fields = std::strrchr(stat, ')');
     Member member = {pid, 0, 0};
-    int parent;
     int in_session;
     if (fields != nullptr &&
-        std::sscanf(fields + 1, " %c %d %d %d", &member.state, &parent, &member.group,
-                    &in_session) == 4 &&
+        std::sscanf(fields + 1, " %c %*d %d %d", &member.state, &member.group, &in_session) == 3 &&
         in_session == session && member.state != 'Z' && member.state != 'X')
       members.push_back(member);
   }
@@ -110,8 +108,6 @@ std::vector<Member> members_of(pid_t session) {
 
 }  // namespace
 
-void adopt_orphans(bool adopt) { prctl(PR_SET_CHILD_SUBREAPER, adopt ? 1 : 0); }
-
 bool reap_children(pid_t keep, int* kept_status) {
   bool kept_ended = false;
   for (;;) {
@@ -165,7 +161,10 @@ bool end_session(pid_t session, int grace_ms) {
   });
 }
 
-Guard::Guard() { start(); }
+Guard::Guard() {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  start();
+}
 
 Guard::~Guard() {
   socket_.reset();

@@ -11,11 +11,6 @@
 
 #include "descriptor_posix.h"
 
-/// Makes this program, on Linux, the reaper of what its children's
-/// processes leave (PR_SET_CHILD_SUBREAPER), so that a dead member of a
-/// session is reaped here at once; `false` leaves them to the system again.
-void adopt_orphans(bool adopt);
-
 /// Reaps every child of this program that has ended, but `keep` (-1 for
 /// none): true once that one has, its status in `*kept_status`. A child
 /// whose status was taken here unasked counts as failed.
@@ -39,7 +34,9 @@ bool end_session(pid_t session, int grace_ms);
 /// `pkill orvane` does not take for this program.
 class Guard {
  public:
-  /// Starts the guard. Throws RunError if it cannot.
+  /// Starts the guard, and makes this program the reaper of what its
+  /// children leave (PR_SET_CHILD_SUBREAPER), so that a dead member of a
+  /// session is reaped here at once. Throws RunError if it cannot.
   Guard();
   /// Lets the guard go and waits up to kGiveUpMs for it: what it still
   /// holds is killed.

@@ -43,16 +43,13 @@ struct ChildEnvironment {
 };
 
 /// Starts `argv[0]`, a full path, with `argv` as it is, leading a session
-/// of its own, so that all it starts stays in that session (see
-/// guard_posix.h) and no terminal stops it. Its signal mask is empty, and
-/// the signals this program handles take their default course; one
-/// ignored when this program started stays ignored. Tried again while the
-/// system has no process to spare. Returns its pid, which is its session's
-/// id; throws ArgumentsRefused (E2BIG), or RunError.
+/// of its own (see guard_posix.h), its signal mask empty, the signals this
+/// program handles at their default course (one ignored when this program
+/// started stays ignored). Returns its pid, its session's id too; throws
+/// ArgumentsRefused (E2BIG), or RunError.
 pid_t start_process(const std::vector<std::string>& argv, const ProcessStart& start);
 
-/// fork(), tried again while the system has no process to spare. For a
-/// process of this program's own, that runs no other program.
+/// fork(), tried again while the system has no process to spare.
 pid_t fork_retrying();
 
 #endif  // ORVANE_SPAWN_POSIX_H_

@@ -1,10 +1,8 @@
 // A user's request to stop: Ctrl+C, or on POSIX SIGINT, SIGTERM and SIGHUP;
-// on Windows the console's Ctrl+C, Ctrl+Break and close events.
-//
-// While a StopHandling lives, such a request is recorded, never acted on
-// where it lands; the batch stops at the next point that asks, and a child
-// that is being waited for is stopped and waited out first (see
-// ChildProcess).
+// on Windows the console's Ctrl+C, Ctrl+Break and close events. While a
+// StopHandling lives, such a request is recorded, never acted on where it
+// lands; the batch stops at the next point that asks, and a child that is
+// being waited for is stopped and waited out first (see ChildProcess).
 #ifndef ORVANE_STOP_H_
 #define ORVANE_STOP_H_
 

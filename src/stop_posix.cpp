@@ -98,12 +98,7 @@ void clear_wakeups() {
   }
 }
 
-RecordedStop recorded_stop() {
-  RecordedStop stop;
-  stop.signal = g_signal;
-  stop.count = g_count;
-  return stop;
-}
+RecordedStop recorded_stop() { return {g_signal, g_count}; }
 
 void suspend_with(int group) { g_engine_group = group; }
 

@@ -13,7 +13,6 @@ inline constexpr int kStopSignals[] = {SIGINT, SIGHUP, SIGTERM};
 
 /// A descriptor that becomes readable after each watched signal and each
 /// SIGCHLD, so that a wait can sleep in poll() without missing either.
-/// Made, with the SIGCHLD handler, on first use.
 int wakeup_descriptor();
 
 /// Empties the wake-up descriptor once its news has been looked at.
@@ -40,8 +39,7 @@ void write_for_suspend(bool continuing);
 
 /// Marks the span in which a child is being waited for: a second stop
 /// signal is left to that wait (it kills the child). Outside it, a second
-/// signal ends this program at once, as if it were not watched, so that a
-/// write that hangs on a stalled reader cannot hold the program.
+/// signal ends this program at once, so that no stalled write holds it.
 class WaitingForChild {
  public:
   WaitingForChild();
