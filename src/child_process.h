@@ -111,8 +111,8 @@ class ChildProcess {
   /// Waits like wait() until `fd` has something to read (kReadable), the
   /// child ends by itself (kEnded), a stop has been waited out
   /// (kStopped), or `deadline_ms` has passed, if not -1 (kTimedOut).
-  /// Meanwhile a process of the child's that is suspended (it stopped
-  /// itself, say) is continued within kGraceMs, and a guard that died is
+  /// Meanwhile a process of the child's that is suspended (it sent itself
+  /// SIGSTOP, say) is continued within kGraceMs, and a guard that died is
   /// replaced.
   Event wait_for_input(int fd, OnStop on_stop, int deadline_ms = -1);
 

@@ -75,7 +75,7 @@ std::vector<Member> members_of(pid_t session) {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
     dup2(null, fd);
   // No other descriptor of this program's, such as the helper's channel,
-  // may be held open by the guard.
+  // may be kept open by the guard.
   dup2(socket, 3);
   if (syscall(SYS_close_range, 4, ~0U, 0) != 0) {
     for (int fd = 4; fd < 65536; ++fd)

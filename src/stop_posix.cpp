@@ -52,8 +52,8 @@ void handle_suspend() {
   sigaction(SIGTSTP, &action, nullptr);
 }
 
-// Ctrl+Z reaches only the terminal's foreground group, and the engine has a
-// group of its own: it is stopped with this program, and goes on with it.
+// Ctrl+Z reaches only the terminal's foreground group, not the engine's
+// session: the engine's group is suspended and continued with this program.
 void suspend_with_engine(int) {
   const int saved_errno = errno;
   const pid_t group = g_engine_group;
@@ -65,7 +65,7 @@ void suspend_with_engine(int) {
   sigemptyset(&just_this);
   sigaddset(&just_this, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  raise(SIGTSTP);  // stopped here until continued
+  raise(SIGTSTP);  // suspended here until continued
   handle_suspend();
   write_for_suspend(true);
   if (group > 0)
@@ -171,6 +171,6 @@ int end_by_stop(const StopError& stop) {
   sigaddset(&just_this, signal_number);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   raise(signal_number);
-  // Not reached unless the signal is held elsewhere: the status tells it.
+  // Not reached unless the signal is blocked elsewhere: the status tells it.
   return stop.exit_status;
 }
