@@ -111,8 +111,9 @@ Guard& run_guard() {
 WaitingForChild::WaitingForChild() { g_waiting = 1; }
 WaitingForChild::~WaitingForChild() { g_waiting = 0; }
 
-StopHandling::StopHandling() {
+StopHandling::StopHandling() : guard_(std::make_unique<Guard>()) {
   static_assert(std::size(kStopSignals) == sizeof saved_actions_ / sizeof saved_actions_[0]);
+  g_guard = guard_.get();
   wakeup_descriptor();
   g_signal = 0;
   g_count = 0;
@@ -132,9 +133,6 @@ StopHandling::StopHandling() {
   sigaction(SIGTSTP, nullptr, &saved_suspend_);
   if (saved_suspend_.sa_handler != SIG_IGN)
     handle_suspend();
-  // Before the first engine: a stop meanwhile is recorded, not lost.
-  guard_ = std::make_unique<Guard>();
-  g_guard = guard_.get();
 }
 
 StopHandling::~StopHandling() {
