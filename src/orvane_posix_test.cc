@@ -288,6 +288,41 @@ TEST_F(OrvaneTest, AStartThatFindsNoProcessToSpareIsTriedAgain) {
   EXPECT_EQ(engine_calls().size(), 3u);
 }
 
+TEST_F(OrvaneTest, WhatCannotBeEndedIsGivenUpAndTheBatchGoesOn) {
+  // The engine leaves a process that has become root, which orvane, run as
+  // another user, can neither end nor kill: it is left to the system after
+  // the grace and the give-up time. Needs root, for that process and user.
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root";
+  TempFolder programs;
+  chmod(programs.path().c_str(), 0755);
+  make_executable(programs / "orvane", read_file(ORVANE_EXE));
+  copy_stand_in("xdg-open", programs / "xdg-open");
+  make_executable(programs / "root-python", read_file("/usr/bin/python3"));
+  chmod((programs / "root-python").c_str(), 04755);
+  make_executable(programs / "yt-dlp",
+                  "#!/bin/sh\nmark=" + logs_ / "root-$$" + "\n'" + programs / "root-python" +
+                      "' -c 'import os, sys, time; os.setuid(0); open(sys.argv[1], \"w\").close(); "
+                      "time.sleep(300)' \"$mark\" &\n"
+                      "for i in $(seq 100); do [ -e \"$mark\" ] && exit 0; sleep 0.1; done\nexit 1\n");
+  write_list("https://v.example/a\nhttps://v.example/b\n");
+  for (const TempFolder* folder : {&home_, &work_, &logs_})
+    chmod(folder->path().c_str(), 0777);
+  for (const std::string& folder : {desktop(), download_folder()}) {
+    mkdir(folder.c_str(), 0777);
+    chmod(folder.c_str(), 0777);
+  }
+  ProgramRun run = program({"MP4"});
+  run.argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+              programs / "orvane", "MP4"};
+  run.environment["PATH"] = programs.path() + ":/usr/bin:/bin";
+  // What it left is this test's to end, at once.
+  const ProgramResult result = RunningProgram(run).wait(kProgramDeadlineSeconds, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone +
+                            header("https://v.example/b", "MP4") + kDone + kFinished);
+}
+
 TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   TempFolder engine_only;
   copy_stand_in("yt-dlp", engine_only / "yt-dlp");
