@@ -4,7 +4,8 @@ own, against the media server on 127.0.0.1, and gets a real ^C typed on
 that terminal at a random moment: in half of the runs within 2 s of the
 batch's first output (the engine starting, importing, downloading), in the
 other half within 2 s of the first download's 変換完了 (between entries,
-and the helper's second entry). Each run must end within 15 s of the ^C,
+and in the second entry, a download that takes minutes, where anything
+the stop missed would go on recording). Each run must end within 15 s of the ^C,
 by SIGINT, and leave no process behind 3 s later: none that carries the
 run's mark in its environment, whatever its session or group. Prints one
 line per form: runs, hangs, other endings, processes left. Not part of the
@@ -162,7 +163,7 @@ def main():
         base = "http://127.0.0.1:" + open(port_file).read().strip()
         with open(os.path.join(work, "youtube_url.txt"), "w") as listing:
             listing.write("".join(base + path + "\n" for path in
-                                  ("/video-1.mp4", "/video-2.mp4", "/slow.mp4", "/video-3.mp4")))
+                                  ("/video-1.mp4", "/slow.mp4", "/video-2.mp4", "/video-3.mp4")))
         env = {"HOME": home, "PATH": tools + ":/usr/bin:/bin", "TERM": "xterm",
                "LANG": "C.UTF-8"}
         counts = {}
