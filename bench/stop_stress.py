@@ -4,16 +4,20 @@ own, against the media server on 127.0.0.1, and gets a real ^C typed on
 that terminal at a random moment: in half of the runs within 2 s of the
 batch's first output (the engine starting, importing, downloading), in the
 other half within 2 s of the first download's 変換完了 (between entries,
-and the helper's second entry). Each run must
-end within 15 s of the ^C, by SIGINT, and leave no process of its session
-behind 3 s later. Prints one line per form: runs, hangs, other endings,
-processes left. Not part of the test suite: it takes minutes.
+and in the second entry, a download that takes minutes, where anything
+the stop missed would go on recording). Each run must end within 15 s of the ^C,
+by SIGINT, and leave no process behind 3 s later: none that carries the
+run's mark in its environment, whatever its session or group. Prints one
+line per form: runs, hangs, other endings, processes left. Not part of the
+test suite: it takes minutes.
 
     bench/stop_stress.py ORVANE ENGINE FORM RUNS [SEED]
 
 ENGINE is yt-dlp's launcher or zip release; FORM "helper" runs it as it is
 (one helper for the batch), "process" behind a shell script, so that it
-runs as a process per entry. Run a few at once to use more cores.
+runs as a process per entry, "timeout" behind a shell script that runs it
+under GNU timeout, which moves it to a process group of its own. Run a few
+at once to use more cores.
 """
 
 import os
@@ -32,18 +36,20 @@ HANG_SECONDS = 15
 LEFT_SECONDS = 3
 
 
-def session_members(session):
-    """The pids of the processes of a session, from /proc."""
+def marked(mark):
+    """The pids of the live processes whose environment holds `mark`."""
     members = []
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
         try:
             with open("/proc/%s/stat" % name) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+            with open("/proc/%s/environ" % name, "rb") as environ:
+                held = mark in environ.read().split(b"\0")
         except OSError:
             continue
-        if fields[0] != "Z" and int(fields[3]) == session:
+        if state != "Z" and held:
             members.append(int(name))
     return members
 
@@ -54,6 +60,8 @@ ANCHOR_SECONDS = 60
 
 
 def one_run(orvane, work, env, delay, after_first_done):
+    mark = "ORVANE_STRESS_MARK=%d-%f" % (os.getpid(), time.monotonic())
+    env = dict(env, ORVANE_STRESS_MARK=mark.split("=", 1)[1])
     """('ok' | 'hang' | 'status N' | 'signal N', processes left)."""
     pid, master = pty.fork()
     if pid == 0:
@@ -100,7 +108,7 @@ def one_run(orvane, work, env, delay, after_first_done):
     left = []
     deadline = time.monotonic() + LEFT_SECONDS
     while time.monotonic() < deadline:
-        left = session_members(pid)
+        left = marked(mark.encode())
         if not left:
             break
         time.sleep(0.05)
@@ -141,8 +149,9 @@ def main():
         if form == "helper":
             os.symlink(os.path.realpath(engine), os.path.join(tools, "yt-dlp"))
         else:
+            run = "exec" if form == "process" else "/usr/bin/timeout 7200"
             with open(os.path.join(tools, "yt-dlp"), "w") as script:
-                script.write('#!/bin/sh\nexec %s "$@"\n' % os.path.realpath(engine))
+                script.write('#!/bin/sh\n%s %s "$@"\n' % (run, os.path.realpath(engine)))
             os.chmod(os.path.join(tools, "yt-dlp"), 0o755)
         port_file = os.path.join(tmp, "port")
         server = subprocess.Popen([sys.executable, os.path.join(ROOT, "test", "media_server.py"),
@@ -154,7 +163,7 @@ def main():
         base = "http://127.0.0.1:" + open(port_file).read().strip()
         with open(os.path.join(work, "youtube_url.txt"), "w") as listing:
             listing.write("".join(base + path + "\n" for path in
-                                  ("/video-1.mp4", "/video-2.mp4", "/slow.mp4", "/video-3.mp4")))
+                                  ("/video-1.mp4", "/slow.mp4", "/video-2.mp4", "/video-3.mp4")))
         env = {"HOME": home, "PATH": tools + ":/usr/bin:/bin", "TERM": "xterm",
                "LANG": "C.UTF-8"}
         counts = {}

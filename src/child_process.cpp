@@ -1,16 +1,20 @@
 #include "child_process.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "file_system.h"
 
 namespace {
 
 #ifdef _WIN32
+constexpr bool kWindows = true;
 const char kExecutableSuffix[] = ".exe";
 const char kSeparators[] = "\\/";
 #else
+constexpr bool kWindows = false;
 const char kExecutableSuffix[] = "";
 const char kSeparators[] = "/";
 #endif
@@ -20,44 +24,6 @@ std::string join_path(const std::string& folder, const std::string& name) {
     return folder + name;
   return folder + kPathSeparator + name;
 }
-
-}  // namespace
-
-void check_arguments(const std::vector<std::string>& argv) {
-  const std::string what = "cannot start " + argv[0];
-  for (const std::string& arg : argv) {
-    if (arg.find('\0') != std::string::npos)
-      throw ArgumentsRefused(what, "an argument holds a NUL character");
-  }
-  if (!within_system_limits(argv))
-    throw ArgumentsRefused(what, "the arguments are longer than the system passes to a program");
-}
-
-std::vector<std::string> search_path_entries(const std::string& value) {
-  std::vector<std::string> entries;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = value.find(kPathListSeparator, start);
-    entries.push_back(value.substr(start, end - start));
-    if (end == std::string::npos)
-      return entries;
-    start = end + 1;
-  }
-}
-
-std::string qualified_search_path(const std::string& value) {
-  std::string kept;
-  for (const std::string& entry : search_path_entries(value)) {
-    if (search_path_folder(entry)) {
-      if (!kept.empty())
-        kept += kPathListSeparator;
-      kept += entry;
-    }
-  }
-  return kept;
-}
-
-namespace {
 
 // Variables that name one folder, where the engine or its Python looks for
 // its configuration, plugins, modules or caches: a relative one names a
@@ -72,55 +38,75 @@ const char* const kFolderVariables[] = {
 const char* const kFolderListVariables[] = {"PATH", "PYTHONPATH", "XDG_CONFIG_DIRS",
                                             "XDG_DATA_DIRS"};
 
+// The folder an entry of a search path names, if it counts.
+std::optional<std::string> search_path_folder(std::string entry) {
+#ifdef _WIN32
+  if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
+    entry = entry.substr(1, entry.size() - 2);
+#endif
+  if (!is_fully_qualified_path(entry))
+    return std::nullopt;
+  return entry;
+}
+
+std::vector<std::string> search_path_entries(const std::string& value) {
+  std::vector<std::string> entries;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = value.find(kPathListSeparator, start);
+    entries.push_back(value.substr(start, end - start));
+    if (end == std::string::npos)
+      return entries;
+    start = end + 1;
+  }
+}
+
+// `value` with only the entries that count, in their order.
+std::string qualified_search_path(const std::string& value) {
+  std::string kept;
+  for (const std::string& entry : search_path_entries(value)) {
+    if (search_path_folder(entry))
+      kept += (kept.empty() ? "" : std::string(1, kPathListSeparator)) + entry;
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::vector<std::string> child_environment(const std::vector<std::string>& own) {
+  const auto same = [](char a, char b) {
 #ifdef _WIN32
-  // Windows's names are the same in any case ("Path" is common).
-  const auto named = [](const std::string& entry, const char* name) {
-    const size_t length = std::strlen(name);
-    return entry.size() > length && entry[length] == '=' &&
-           std::equal(name, name + length, entry.begin(), [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) ==
-                    std::tolower(static_cast<unsigned char>(b));
-           });
+    // Windows's names are the same in any case ("Path" is common).
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+#else
+    return a == b;
+#endif
   };
   const char kNoCurrentFolder[] = "NoDefaultCurrentDirectoryInExePath";
-#else
-  const auto named = [](const std::string& entry, const char* name) {
-    const size_t length = std::strlen(name);
-    return entry.compare(0, length, name) == 0 && entry.size() > length && entry[length] == '=';
-  };
-#endif
   std::vector<std::string> entries;
   for (const std::string& entry : own) {
-    if (named(entry, "PYTHONINSPECT"))
+    const auto named = [&](const char* name) {
+      const size_t length = std::strlen(name);
+      return entry.size() > length && entry[length] == '=' &&
+             std::equal(name, name + length, entry.begin(), same);
+    };
+    if (named("PYTHONINSPECT") || (kWindows && named(kNoCurrentFolder)))
       continue;
-#ifdef _WIN32
-    if (named(entry, kNoCurrentFolder))
+    const auto folder = std::find_if(std::begin(kFolderVariables), std::end(kFolderVariables), named);
+    if (folder != std::end(kFolderVariables) &&
+        !search_path_folder(entry.substr(std::strlen(*folder) + 1)))
       continue;
-#endif
-    bool relative_folder = false;
-    for (const char* name : kFolderVariables) {
-      if (named(entry, name) && !search_path_folder(entry.substr(std::strlen(name) + 1)))
-        relative_folder = true;
-    }
-    if (relative_folder)
-      continue;
-    bool search_path = false;
-    for (const char* name : kFolderListVariables) {
-      if (named(entry, name)) {
-        const size_t value = std::strlen(name) + 1;
-        entries.push_back(entry.substr(0, value) + qualified_search_path(entry.substr(value)));
-        search_path = true;
-      }
-    }
-    if (!search_path)
+    const auto list =
+        std::find_if(std::begin(kFolderListVariables), std::end(kFolderListVariables), named);
+    if (list == std::end(kFolderListVariables)) {
       entries.push_back(entry);
+      continue;
+    }
+    const size_t value = std::strlen(*list) + 1;
+    entries.push_back(entry.substr(0, value) + qualified_search_path(entry.substr(value)));
   }
-#ifdef _WIN32
-  entries.push_back(std::string(kNoCurrentFolder) + "=1");
-#endif
+  if (kWindows)
+    entries.push_back(std::string(kNoCurrentFolder) + "=1");
   return entries;
 }
 
@@ -133,16 +119,6 @@ std::optional<std::string> find_on_path(const std::string& name) {
     }
   }
   return std::nullopt;
-}
-
-std::optional<std::string> search_path_folder(std::string entry) {
-#ifdef _WIN32
-  if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"')
-    entry = entry.substr(1, entry.size() - 2);
-#endif
-  if (!is_fully_qualified_path(entry))
-    return std::nullopt;
-  return entry;
 }
 
 std::optional<std::string> find_beside_this_program(const std::string& name) {

@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef MSG_NOSIGNAL
-#define MSG_NOSIGNAL 0  // macOS: no such flag; sockets there are not written
-#endif
+#include "deadline.h"
 
 void FileDescriptor::reset(int fd) {
   if (fd_ >= 0)
@@ -19,11 +17,13 @@ void FileDescriptor::reset(int fd) {
 int write_all(int fd, std::string_view bytes) {
   struct stat info;
   const bool socket = fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+  Deadline stalled(kWriteStallMs);
   while (!bytes.empty()) {
     const ssize_t written = socket ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
                                    : write(fd, bytes.data(), bytes.size());
     if (written >= 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
+      stalled = Deadline(kWriteStallMs);
       continue;
     }
     if (errno == EINTR)
@@ -32,7 +32,9 @@ int write_all(int fd, std::string_view bytes) {
       return errno;
     // Non-blocking and full: wait until the reader has made room.
     pollfd ready = {fd, POLLOUT, 0};
-    if (poll(&ready, 1, -1) < 0 && errno != EINTR)
+    if (stalled.passed())
+      return ETIMEDOUT;
+    if (poll(&ready, 1, stalled.left_ms()) < 0 && errno != EINTR)
       return errno;
   }
   return 0;

@@ -22,8 +22,9 @@ class FileDescriptor {
 };
 
 /// Writes all of `bytes` to `fd`: goes on after a signal, and waits while a
-/// non-blocking descriptor is full, so that nothing is dropped. On a socket
-/// a peer that has gone is an error, never SIGPIPE. Returns 0, or the errno
+/// non-blocking descriptor is full, so that nothing is dropped, but fails
+/// with ETIMEDOUT once kWriteStallMs pass without progress. On a socket a
+/// peer that has gone is an error, never SIGPIPE. Returns 0, or the errno
 /// of the failure.
 int write_all(int fd, std::string_view bytes);
 

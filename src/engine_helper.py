@@ -1,41 +1,8 @@
 """orvane's engine helper: yt-dlp's own command line run inside one Python
 process for a whole batch, yt_dlp.main once per download.
 
-This docstring is the one description of the protocol; orvane's side is
+How the two talk is described in docs/engine.md; orvane's side is
 src/engine_helper_posix.cpp, and src/engine_helper_test.py tests this side.
-
-orvane starts it, in a folder that holds nothing of the user's, on the
-interpreter that yt-dlp's launcher or zip release names, as
-
-    PYTHON -c BOOTSTRAP FORM PATH SIGNALS
-
-FORM being "launcher" or "zip", PATH that file and SIGNALS the numbers of
-orvane's stop signals, joined by commas, with a socket as descriptor 3 for
-requests and answers; standard input, output and error are the engine's
-own, shared with orvane. BOOTSTRAP, a few lines, reads this code from the
-socket as one field and runs it, so that the command line stays short. A
-field is its length in bytes on a line, then that many bytes and a line
-end. Messages, each ending in a line end:
-
-    helper -> orvane  "ready", then one field: the file or folder yt_dlp was
-                      imported from (a change to it means a new engine);
-                      or "unsupported WHY": nothing was run, and the engine
-                      must run as a process of its own
-    orvane -> helper  "download ID N", then N fields: the working folder,
-                      then the engine's arguments (what follows its name)
-    helper -> orvane  "started ID" once the request is read whole, before
-                      the engine runs; then "done ID STATUS", STATUS being
-                      the exit status a yt-dlp process would have had
-    orvane -> helper  "version ID 0"
-    helper -> orvane  "version ID", then one field: yt-dlp's version as
-                      `yt-dlp --version` tells it, empty if it cannot tell
-
-ID is orvane's number for the request. After SIGINT the helper never
-answers again: the engine unwinds as it does on Ctrl+C, and the helper
-ends with status 130. SIGTERM and SIGHUP end it as they end an engine
-process, at once. It also ends when the socket closes. orvane starts it in
-a process group of its own, which orvane ends, with all the engine started,
-if orvane itself dies.
 """
 
 import sys

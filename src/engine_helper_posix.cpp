@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "deadline.h"
 #include "engine.h"
 #include "engine_helper_code.h"
 #include "messages.h"
@@ -23,10 +23,7 @@ const char kBootstrap[] =
     "def read(count):\n"
     "    data = b''\n"
     "    while len(data) < count:\n"
-    "        more = os.read(3, count - len(data))\n"
-    "        if not more:\n"
-    "            sys.exit(1)\n"
-    "        data += more\n"
+    "        data += os.read(3, count - len(data)) or sys.exit(1)\n"
     "    return data\n"
     "length = b''\n"
     "while not length.endswith(b'\\n'):\n"
@@ -45,16 +42,16 @@ void append_field(std::string* message, const std::string& field) {
 
 }  // namespace
 
-std::unique_ptr<EngineHelper> EngineHelper::start(const PythonForm& engine) {
+std::unique_ptr<EngineHelper> EngineHelper::start(const PythonForm& engine, int ready_ms) {
   std::unique_ptr<EngineHelper> helper(new EngineHelper(engine));
   std::string line;
-  Reply reply = helper->read_line(&line, ChildProcess::OnStop::kEndAtOnce, kHelperReadyMs);
+  Reply reply = helper->read_line(&line, ChildProcess::OnStop::kEndAtOnce, ready_ms);
   if (reply == Reply::kStopped)
     return nullptr;
   if (reply == Reply::kData && line.rfind("unsupported ", 0) == 0)
     return nullptr;
   if (reply == Reply::kData && line == "ready")
-    reply = helper->read_field(&helper->package_path_, kHelperReadyMs);
+    reply = helper->read_field(&helper->package_path_, ready_ms);
   helper->stuck_ = reply == Reply::kTimedOut;
   if (reply == Reply::kStopped)
     return nullptr;
@@ -102,43 +99,28 @@ EngineHelper::~EngineHelper() {
   process_->end(stop_requested() || stuck_ ? 0 : kGraceMs);
 }
 
-std::optional<EngineHelper::FileState> EngineHelper::state_of(const std::string& path) {
+EngineHelper::FileState EngineHelper::state_of(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0)
     return std::nullopt;
-#ifdef __APPLE__
-  const timespec modified = info.st_mtimespec;
-#else
-  const timespec modified = info.st_mtim;
-#endif
-  return FileState{info.st_dev, info.st_ino, info.st_size, modified};
-}
-
-bool EngineHelper::same(const std::optional<FileState>& a, const std::optional<FileState>& b) {
-  return a && b && a->device == b->device && a->inode == b->inode && a->size == b->size &&
-         a->modified.tv_sec == b->modified.tv_sec && a->modified.tv_nsec == b->modified.tv_nsec;
+  return std::make_tuple(info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
+                         info.st_mtim.tv_nsec);
 }
 
 bool EngineHelper::engine_replaced() const {
-  return !same(engine_state_, state_of(engine_path_)) ||
-         !same(package_state_, state_of(package_path_));
+  // A file that cannot be seen is never the same.
+  return !engine_state_ || engine_state_ != state_of(engine_path_) || !package_state_ ||
+         package_state_ != state_of(package_path_);
 }
 
 EngineHelper::Reply EngineHelper::receive(size_t count, ChildProcess::OnStop on_stop,
                                           int deadline_ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  const Deadline deadline(deadline_ms);
   for (;;) {
     if (count == 0 ? received_.find('\n') != std::string::npos : received_.size() >= count)
       return Reply::kData;
     if (!ended_) {
-      int left_ms = -1;
-      if (deadline_ms >= 0) {
-        left_ms = static_cast<int>(std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                   until - std::chrono::steady_clock::now())
-                   .count()));
-      }
-      switch (process_->wait_for_input(channel_.get(), on_stop, left_ms)) {
+      switch (process_->wait_for_input(channel_.get(), on_stop, deadline.left_ms())) {
         case ChildProcess::Event::kEnded:
           // What it answered before it ended is still to be read.
           ended_ = true;
@@ -218,31 +200,20 @@ HelperOutcome EngineHelper::download(const std::vector<std::string>& args,
   // From here on the helper may be running the entry, whether or not its
   // "started" has been read: a stop gets the grace an engine process gets.
   std::string line;
-  switch (read_line(&line, ChildProcess::OnStop::kGrace, -1)) {
-    case Reply::kData:
-      if (line == "started " + id)
-        break;
-      return {HelperOutcome::kBroken};  // something else speaks on the channel
-    case Reply::kGone:
-    case Reply::kTimedOut:
-      return {HelperOutcome::kNotServed};
-    case Reply::kStopped:
-      return {HelperOutcome::kDone, ChildExit::kStopped};
-  }
-  switch (read_line(&line, ChildProcess::OnStop::kGrace, -1)) {
-    case Reply::kData: {
-      const std::string done = "done " + id + " ";
-      const std::string status = line.substr(std::min(done.size(), line.size()));
-      if (line.rfind(done, 0) != 0 || status.empty() ||
-          status.find_first_not_of("0123456789") != std::string::npos)
-        return {HelperOutcome::kBroken};
-      return {HelperOutcome::kDone, status == "0" ? ChildExit::kSuccess : ChildExit::kFailure};
-    }
-    case Reply::kGone:
-    case Reply::kTimedOut:
-      return {HelperOutcome::kBroken};
-    case Reply::kStopped:
-      return {HelperOutcome::kDone, ChildExit::kStopped};
-  }
-  return {HelperOutcome::kBroken};
+  Reply reply = read_line(&line, ChildProcess::OnStop::kGrace, kHelperReadyMs);
+  stuck_ = reply == Reply::kTimedOut;
+  if (reply == Reply::kData && line != "started " + id)
+    return {HelperOutcome::kBroken};  // something else speaks on the channel
+  if (reply == Reply::kData)  // then the download itself, which has no deadline
+    reply = read_line(&line, ChildProcess::OnStop::kGrace, -1);
+  else if (reply != Reply::kStopped)
+    return {HelperOutcome::kNotServed};
+  if (reply == Reply::kStopped)
+    return {HelperOutcome::kDone, ChildExit::kStopped};
+  const std::string done = "done " + id + " ";
+  const std::string status = line.substr(std::min(done.size(), line.size()));
+  if (reply != Reply::kData || line.rfind(done, 0) != 0 || status.empty() ||
+      status.find_first_not_of("0123456789") != std::string::npos)
+    return {HelperOutcome::kBroken};
+  return {HelperOutcome::kDone, status == "0" ? ChildExit::kSuccess : ChildExit::kFailure};
 }

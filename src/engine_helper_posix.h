@@ -1,8 +1,8 @@
 // One helper process that runs yt-dlp's own command line inside its Python
 // for a whole batch, yt_dlp.main once per download, so that Python starts,
 // imports the engine and compiles its site patterns once instead of once
-// per entry. Its code, and the one description of how the two talk, is
-// src/engine_helper.py; this is orvane's side of it.
+// per entry. Its code is src/engine_helper.py, how the two talk is in
+// docs/engine.md; this is orvane's side of it.
 #ifndef ORVANE_ENGINE_HELPER_POSIX_H_
 #define ORVANE_ENGINE_HELPER_POSIX_H_
 
@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "child_process.h"
@@ -28,17 +29,19 @@ struct HelperOutcome {
   ChildExit exit = ChildExit::kFailure;
 };
 
-/// How long a helper may take to start and import the engine.
+/// How long a helper may take to start and import the engine, and to say
+/// that it started an entry.
 inline constexpr int kHelperReadyMs = 30000;
 
 class EngineHelper {
  public:
   /// Starts a helper for `engine` and waits until it has imported the
-  /// engine, up to kHelperReadyMs. None if it cannot serve this engine (it then ran nothing, and
-  /// the engine should run as a process of its own), or if a stop came
-  /// meanwhile. Throws RunError if it cannot start, or ends or lets the
-  /// deadline pass before it is ready.
-  static std::unique_ptr<EngineHelper> start(const PythonForm& engine);
+  /// engine, up to `ready_ms`. None if it cannot serve this engine (it then
+  /// ran nothing, and the engine should run as a process of its own), or if
+  /// a stop came meanwhile. Throws RunError if it cannot start, or ends or
+  /// lets the deadline pass before it is ready.
+  static std::unique_ptr<EngineHelper> start(const PythonForm& engine,
+                                             int ready_ms = kHelperReadyMs);
   /// Closes the channel and gives the helper a moment to leave on its own,
   /// so that the engine's exit handlers run; then kills it.
   ~EngineHelper();
@@ -61,15 +64,10 @@ class EngineHelper {
   bool gave_up() const { return stuck_; }
 
  private:
-  /// What identifies a file's content without reading it.
-  struct FileState {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    timespec modified;
-  };
-  static std::optional<FileState> state_of(const std::string& path);
-  static bool same(const std::optional<FileState>& a, const std::optional<FileState>& b);
+  /// What identifies a file's content without reading it: its device,
+  /// inode, size and modification time; none if it cannot be seen.
+  using FileState = std::optional<std::tuple<dev_t, ino_t, off_t, time_t, long>>;
+  static FileState state_of(const std::string& path);
 
   enum class Reply { kData, kGone, kStopped, kTimedOut };
   explicit EngineHelper(const PythonForm& engine);
@@ -79,8 +77,7 @@ class EngineHelper {
   Reply receive(size_t count, ChildProcess::OnStop on_stop, int deadline_ms);
   /// The next line (without its end) into `*line`.
   Reply read_line(std::string* line, ChildProcess::OnStop on_stop, int deadline_ms);
-  /// The next field (its length on a line, then its bytes) into `*field`.
-  /// kGone too if it is not one.
+  /// The next field into `*field`; kGone too if it is not one.
   Reply read_field(std::string* field, int deadline_ms);
 
   FileDescriptor channel_;
@@ -91,8 +88,8 @@ class EngineHelper {
   unsigned long requests_ = 0;
   std::string engine_path_;
   std::string package_path_;
-  std::optional<FileState> engine_state_;
-  std::optional<FileState> package_state_;
+  FileState engine_state_;
+  FileState package_state_;
 };
 
 #endif  // ORVANE_ENGINE_HELPER_POSIX_H_

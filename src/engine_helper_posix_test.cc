@@ -16,9 +16,12 @@
 
 #include "engine.h"
 #include "engine_helper_code.h"
+#include "engine_helper_posix.h"
 #include "file_system.h"
 #include "orvane_fixture.h"
+#include "python_form.h"
 #include "shift_jis.h"
+#include "stop.h"
 
 namespace {
 
@@ -41,6 +44,11 @@ namespace {
 //   leave         starts a child that sleeps 300 s and logs "grandchild
 //                 PID", then succeeds; "leave-session" starts it in a
 //                 session of its own
+//   own-group     runs a child under GNU timeout, which moves it to a
+//                 process group of its own; the child logs "grandchild PID"
+//                 and sleeps, and on SIGINT or SIGTERM logs "heard PID" and
+//                 ends with 0; the engine logs "sleeping PID" and waits
+//                 for it; "own-group-leave" leaves it running and succeeds
 //   swap          renames ORVANE_TEST_SWAP_FROM to ORVANE_TEST_SWAP_TO
 //   version       logs "version VERSION"
 //   stray         writes a false answer on descriptor 3, then fails
@@ -133,6 +141,17 @@ def main(argv=None):
         child = subprocess.Popen(["/bin/sleep", "300"],
                                  start_new_session=url == "leave-session")
         log("grandchild %d" % child.pid)
+    elif url.startswith("own-group"):
+        child = subprocess.Popen(["/usr/bin/timeout", "300", sys.executable, "-c", HEARING])
+        if url == "own-group":
+            log("sleeping %d" % os.getpid())
+            sys.exit(child.wait())
+        # Gone once the child has logged, so that the child's end is orvane's doing.
+        for _ in range(100):
+            with open(os.environ["ORVANE_TEST_ENGINE_LOG"]) as logged:
+                if "grandchild" in logged.read():
+                    break
+            time.sleep(0.1)
     elif url == "swap":
         os.rename(os.environ["ORVANE_TEST_SWAP_FROM"], os.environ["ORVANE_TEST_SWAP_TO"])
     elif url == "version":
@@ -151,6 +170,19 @@ def main(argv=None):
                 os.kill(os.getpid(), signal.SIGKILL)
         socket.socket.sendall = send_then_die
     sys.exit(0)
+
+HEARING = """
+import os, signal, sys, time
+def heard(*_):
+    with open(os.environ["ORVANE_TEST_ENGINE_LOG"], "a") as out:
+        out.write("heard %d\\n" % os.getpid())
+    sys.exit(0)
+signal.signal(signal.SIGINT, heard)
+signal.signal(signal.SIGTERM, heard)
+with open(os.environ["ORVANE_TEST_ENGINE_LOG"], "a") as out:
+    out.write("grandchild %d\\n" % os.getpid())
+time.sleep(300)
+"""
 
 # yt-dlp's library interface: what main does, for those who call it so.
 def parse_options(argv=None):
@@ -458,6 +490,123 @@ TEST_F(EngineStepTest, AnEngineKilledMidEntryFailsItAndTakesWhatItStartedWithIt)
   }
 }
 
+// The child of orvane's that `ps` names engine-guard, or 0.
+int guard_of(int orvane) {
+  const std::string pid = std::to_string(orvane);
+  std::istringstream children(read_or_empty("/proc/" + pid + "/task/" + pid + "/children"));
+  for (std::string child; children >> child;) {
+    if (read_or_empty("/proc/" + child + "/comm") == "engine-guard\n")
+      return std::stoi(child);
+  }
+  return 0;
+}
+
+TEST_F(EngineStepTest, WhatTheEngineRunsInAGroupOfItsOwnEndsWithTheRunHoweverItEnds) {
+  // GNU timeout moves what it runs to a process group of its own.
+  enum Ending { kNormal, kCtrlC, kTerm, kHup, kKill, kGuardKilled, kGuardThenOrvaneKilled };
+  const struct {
+    const char* name;
+    Ending ending;
+  } cases[] = {
+      {"normal end", kNormal},    {"Ctrl+C", kCtrlC},
+      {"SIGTERM", kTerm},         {"SIGHUP", kHup},
+      {"kill -9", kKill},         {"guard killed mid-entry", kGuardKilled},
+      {"guard killed, then orvane", kGuardThenOrvaneKilled},
+  };
+  for (const auto& f : kForms) {
+    use_launcher(f.form);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      write_file(engine_log(), "", false);
+      write_entries({c.ending == kNormal ? "own-group-leave" : "own-group", "ok"});
+      RunningProgram running(program({"MP4"}));
+      const int grandchild = wait_for_engine_log("grandchild");
+      ASSERT_NE(grandchild, 0);
+      const std::string stat = read_or_empty("/proc/" + std::to_string(grandchild) + "/stat");
+      const int timeout = std::atoi(stat.c_str() + stat.rfind(')') + 4);  // its parent
+      const int engine = std::stoi(engine_log_lines("main").at(0));
+      const auto all_ended = [&] {
+        return has_ended(grandchild) && has_ended(timeout) && has_ended(engine);
+      };
+      ProgramResult result;
+      switch (c.ending) {
+        case kNormal:
+          result = running.wait(15, 0);
+          EXPECT_EQ(result.exit_status, 0) << result.err;
+          break;
+        case kCtrlC:
+        case kTerm:
+        case kHup: {
+          // Ctrl+C reaches orvane's group alone, SIGTERM and SIGHUP orvane.
+          const int signal_number = c.ending == kCtrlC ? SIGINT : c.ending == kTerm ? SIGTERM : SIGHUP;
+          kill(c.ending == kCtrlC ? -running.pid() : running.pid(), signal_number);
+          result = running.wait(15, 0);
+          EXPECT_EQ(result.signal, signal_number) << result.err;
+          if (c.ending == kCtrlC) {
+            EXPECT_EQ(engine_log_lines("heard"), std::vector<std::string>{std::to_string(grandchild)});
+          }
+          break;
+        }
+        case kKill:
+        case kGuardKilled:
+        case kGuardThenOrvaneKilled: {
+          if (c.ending != kKill) {
+            const int guard = guard_of(running.pid());
+            ASSERT_NE(guard, 0);
+            kill(guard, SIGKILL);
+            ASSERT_TRUE(wait_until([&] { return guard_of(running.pid()) > 0 && guard_of(running.pid()) != guard; }))
+                << "no guard took over";
+          }
+          kill(c.ending == kGuardKilled ? grandchild : running.pid(), c.ending == kGuardKilled ? SIGTERM : SIGKILL);
+          // What orvane leaves comes to this test, which would end it.
+          if (c.ending != kGuardKilled) {
+            EXPECT_TRUE(wait_until(all_ended, 5)) << "what timeout runs outlives orvane killed";
+          }
+          result = running.wait(15, 0);
+          if (c.ending == kGuardKilled) {
+            EXPECT_EQ(result.exit_status, 0) << result.err;
+            EXPECT_EQ(result.out, kBanner + header("own-group", "MP4") + kDone + header("ok", "MP4") +
+                                      kDone + kFinished);
+          } else {
+            EXPECT_EQ(result.signal, SIGKILL);
+          }
+          break;
+        }
+      }
+      // What orvane left is ended by this test once seen (the opener is).
+      for (const int pid : {grandchild, timeout, engine}) {
+        EXPECT_EQ(std::count(result.left_running.begin(), result.left_running.end(), pid), 0);
+      }
+      EXPECT_TRUE(all_ended());
+    }
+  }
+}
+
+TEST_F(EngineStepTest, AnEngineThatSuspendsItselfIsContinuedAndTheBatchGoesOn) {
+  for (const auto& f : kForms) {
+    SCOPED_TRACE(f.name);
+    use_launcher(f.form);
+    write_entries({"halt", "ok"});
+    const ProgramResult result = RunningProgram(program({"MP4"})).wait(30);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out, kBanner + header("halt", "MP4") + kDone + header("ok", "MP4") + kDone +
+                              kFinished);
+  }
+}
+
+TEST_F(EngineStepTest, AHelperNotReadyWithinItsDeadlineIsGivenUp) {
+  use_launcher(Form::kHelper);
+  setenv("ORVANE_TEST_ENGINE_LOG", engine_log().c_str(), 1);
+  setenv("ORVANE_TEST_SLOW_IMPORT", "1", 1);  // the import takes a minute
+  const std::optional<PythonForm> engine = python_form_at(engine_ / "yt-dlp");
+  ASSERT_TRUE(engine);
+  const StopHandling stop_handling;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THROW(EngineHelper::start(*engine, 500), RunError);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  unsetenv("ORVANE_TEST_SLOW_IMPORT");
+}
+
 TEST_F(EngineStepTest, AProcessInASessionOfItsOwnIsLeftToItself) {
   // The one thing a process group cannot hold: orvane neither waits for
   // it nor ends it, in either form.
@@ -525,7 +674,7 @@ TEST_F(EngineStepTest, PsShowsWhatEachProcessIs) {
   std::istringstream children(read_or_empty("/proc/" + pid + "/task/" + pid + "/children"));
   for (std::string child; children >> child;)
     names.push_back(read_or_empty("/proc/" + child + "/comm"));
-  EXPECT_NE(std::find(names.begin(), names.end(), "orvane-guard\n"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "engine-guard\n"), names.end());
   kill(running.pid(), SIGINT);
   EXPECT_EQ(running.wait(15).signal, SIGINT);
 }

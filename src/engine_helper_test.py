@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Tests of the engine helper (engine_helper.py; its docstring describes the
+"""Tests of the engine helper (engine_helper.py; docs/engine.md describes the
 protocol), run against a stand-in yt_dlp package shaped like the releases
 since 2025 (yt_dlp.globals, main(argv)) that acts by the URL it gets."""
 

@@ -9,9 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
 
 #include "console.h"
 #include "descriptor_posix.h"
@@ -164,21 +161,11 @@ std::string program_search_path() {
 }
 
 std::optional<std::string> executable_directory() {
-  std::string path;
-#ifdef __APPLE__
-  uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  std::vector<char> buffer(size);
-  if (_NSGetExecutablePath(buffer.data(), &size) != 0)
-    return std::nullopt;
-  path = buffer.data();
-#else
   std::vector<char> buffer(PATH_MAX);
   const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
     return std::nullopt;
-  path.assign(buffer.data(), static_cast<size_t>(length));
-#endif
+  const std::string path(buffer.data(), static_cast<size_t>(length));
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos)
     return std::nullopt;

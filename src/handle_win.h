@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "deadline.h"
+
 /// Owns a handle; nullptr and INVALID_HANDLE_VALUE both count as none.
 class OwnedHandle {
  public:
@@ -29,8 +31,6 @@ class OwnedHandle {
 /// (ERROR_WRITE_FAULT) after kWriteStallMs without progress. Returns 0, or
 /// the error.
 DWORD write_all(HANDLE handle, std::string_view bytes);
-
-inline constexpr DWORD kWriteStallMs = 5000;
 
 /// Writes all of `text` to `console` in pieces of console_piece() units;
 /// if it refuses one, the rest goes as UTF-8 through write_all. Returns 0,

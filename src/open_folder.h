@@ -6,7 +6,7 @@
 #include <string>
 
 /// How the desktop shell is asked to show a folder: on Linux the xdg-open
-/// program, on macOS open, each found on PATH (none if it is not there); on
+/// program, found on PATH (none if it is not there); on
 /// Windows the shell itself, with nothing to find.
 struct FolderOpener {
   std::optional<std::string> program;

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "file_system.h"
@@ -66,6 +67,17 @@ int parent_of(int pid) {
 
 // True once signal `signal_number` waits for process `pid` (it holds it
 // back), within `seconds`.
+// Whether process `pid` has a child that `ps` names `name`.
+bool has_child_named(int pid, const std::string& name) {
+  const std::string id = std::to_string(pid);
+  std::istringstream children(read_or_empty("/proc/" + id + "/task/" + id + "/children"));
+  for (std::string child; children >> child;) {
+    if (read_or_empty("/proc/" + child + "/comm") == name + "\n")
+      return true;
+  }
+  return false;
+}
+
 bool signal_pending(int pid, int signal_number, double seconds) {
   return wait_until(
       [&] {
@@ -276,6 +288,41 @@ TEST_F(OrvaneTest, AStartThatFindsNoProcessToSpareIsTriedAgain) {
   EXPECT_EQ(engine_calls().size(), 3u);
 }
 
+TEST_F(OrvaneTest, WhatCannotBeEndedIsGivenUpAndTheBatchGoesOn) {
+  // The engine leaves a process that has become root, which orvane, run as
+  // another user, can neither end nor kill: it is left to the system after
+  // the grace and the give-up time. Needs root, for that process and user.
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root";
+  TempFolder programs;
+  chmod(programs.path().c_str(), 0755);
+  make_executable(programs / "orvane", read_file(ORVANE_EXE));
+  copy_stand_in("xdg-open", programs / "xdg-open");
+  make_executable(programs / "root-python", read_file("/usr/bin/python3"));
+  chmod((programs / "root-python").c_str(), 04755);
+  make_executable(programs / "yt-dlp",
+                  "#!/bin/sh\nmark=" + logs_ / "root-$$" + "\n'" + programs / "root-python" +
+                      "' -c 'import os, sys, time; os.setuid(0); open(sys.argv[1], \"w\").close(); "
+                      "time.sleep(300)' \"$mark\" &\n"
+                      "for i in $(seq 100); do [ -e \"$mark\" ] && exit 0; sleep 0.1; done\nexit 1\n");
+  write_list("https://v.example/a\nhttps://v.example/b\n");
+  for (const TempFolder* folder : {&home_, &work_, &logs_})
+    chmod(folder->path().c_str(), 0777);
+  for (const std::string& folder : {desktop(), download_folder()}) {
+    mkdir(folder.c_str(), 0777);
+    chmod(folder.c_str(), 0777);
+  }
+  ProgramRun run = program({"MP4"});
+  run.argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+              programs / "orvane", "MP4"};
+  run.environment["PATH"] = programs.path() + ":/usr/bin:/bin";
+  // What it left is this test's to end, at once.
+  const ProgramResult result = RunningProgram(run).wait(kProgramDeadlineSeconds, 0);
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out, kBanner + header("https://v.example/a", "MP4") + kDone +
+                            header("https://v.example/b", "MP4") + kDone + kFinished);
+}
+
 TEST_F(OrvaneTest, AnOpenerThatCannotStartStopsTheRunWithoutTheFinalMessage) {
   TempFolder engine_only;
   copy_stand_in("yt-dlp", engine_only / "yt-dlp");
@@ -415,6 +462,9 @@ TEST_F(OrvaneTest, CtrlCTypedAsTheEngineStartsStillEndsItWithinSeconds) {
   ASSERT_EQ(poll(&held, 1, 20000), 1) << "orvane never started the engine";
   char byte;
   ASSERT_EQ(read(gate[0], &byte, 1), 1);
+  // orvane is held here: a guard that is not there yet never comes.
+  EXPECT_TRUE(wait_until([&] { return has_child_named(orvane.pid(), "engine-guard"); }, 5))
+      << "the engine starts unguarded";
   orvane.type("\x03");
   // The terminal sends it on its own time; orvane holds it back here.
   signal_pending(orvane.pid(), SIGINT, 1);
@@ -465,6 +515,25 @@ TEST_F(OrvaneTest, CtrlCStopsTheScriptThatRunsOrvaneToo) {
     EXPECT_EQ(script.shown().find(c.not_shown), std::string::npos) << script.shown();
     EXPECT_EQ(engine_log_lines("sleeping").size(), 1u);
   }
+}
+
+TEST_F(OrvaneTest, CtrlCReachesTheEngineThatAWrapperRunsUnderTimeout) {
+  // GNU timeout moves the engine to a process group of its own, out of
+  // the wrapper's.
+  TempFolder engine;
+  make_executable(engine / "yt-dlp", "#!/bin/sh\n/usr/bin/timeout 300 '" +
+                                         std::string(STAND_IN_DIR) + "/yt-dlp' \"$@\"\n");
+  write_list("https://v.example/sleep\n");
+  ProgramRun run = program({"MP4"});
+  run.environment["PATH"] = engine.path() + ":/usr/bin:/bin";
+  OnTerminal orvane(run);
+  const int sleeping = wait_for_engine_log("sleeping");
+  ASSERT_NE(sleeping, 0) << "the engine never started";
+  orvane.type("\x03");
+  ASSERT_TRUE(orvane.wait(15)) << orvane.shown();
+  EXPECT_TRUE(WIFSIGNALED(orvane.status()) && WTERMSIG(orvane.status()) == SIGINT)
+      << orvane.shown();
+  EXPECT_TRUE(wait_until([&] { return !process_runs(sleeping); }, 5)) << "the engine runs on";
 }
 
 TEST_F(OrvaneTest, CtrlZSuspendsTheEngineWithOrvane) {

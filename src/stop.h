@@ -1,21 +1,22 @@
 // A user's request to stop: Ctrl+C, or on POSIX SIGINT, SIGTERM and SIGHUP;
-// on Windows the console's Ctrl+C, Ctrl+Break and close events.
-//
-// While a StopHandling lives, such a request is recorded, never acted on
-// where it lands; the batch stops at the next point that asks, and a child
-// that is being waited for is stopped and waited out first (see
-// ChildProcess).
+// on Windows the console's Ctrl+C, Ctrl+Break and close events. While a
+// StopHandling lives, such a request is recorded, never acted on where it
+// lands; the batch stops at the next point that asks, and a child that is
+// being waited for is stopped and waited out first (see ChildProcess).
 #ifndef ORVANE_STOP_H_
 #define ORVANE_STOP_H_
 
 #ifndef _WIN32
 #include <csignal>
+#include <memory>
+class Guard;
 #endif
 
 #include "error.h"
 
 /// Records stop requests instead of their default course while it lives.
-/// One at a time.
+/// One at a time. On POSIX it owns the run's guard (guard_posix.h): the
+/// engine starts only while it lives.
 class StopHandling {
  public:
   StopHandling();
@@ -27,6 +28,7 @@ class StopHandling {
  private:
   struct sigaction saved_actions_[3];  // SIGINT's, SIGHUP's and SIGTERM's before
   struct sigaction saved_suspend_;     // SIGTSTP's before
+  std::unique_ptr<Guard> guard_;
 #endif
 };
 
@@ -38,7 +40,10 @@ bool stop_requested();
 StopError stop_error();
 
 /// Throws stop_error() if a stop has been requested.
-void stop_if_requested();
+inline void stop_if_requested() {
+  if (stop_requested())
+    throw stop_error();
+}
 
 /// Ends this program as `stop` asks, once its clean-up is done. On POSIX it
 /// dies by the stop's own signal, with that signal's default course, so

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <exception>
+#include <stdexcept>
 #include <fcntl.h>
 #include <iterator>
 #include <unistd.h>
@@ -18,6 +19,7 @@ volatile sig_atomic_t g_count = 0;
 volatile sig_atomic_t g_waiting = 0;
 volatile sig_atomic_t g_engine_group = 0;
 int g_wakeup[2] = {-1, -1};
+Guard* g_guard = nullptr;  // the living StopHandling's
 
 void wake_up() {
   const int saved_errno = errno;
@@ -50,8 +52,8 @@ void handle_suspend() {
   sigaction(SIGTSTP, &action, nullptr);
 }
 
-// Ctrl+Z reaches only the terminal's foreground group, and the engine has a
-// group of its own: it is stopped with this program, and goes on with it.
+// Ctrl+Z reaches only the terminal's foreground group, not the engine's
+// session: the engine's group is suspended and continued with this program.
 void suspend_with_engine(int) {
   const int saved_errno = errno;
   const pid_t group = g_engine_group;
@@ -63,7 +65,7 @@ void suspend_with_engine(int) {
   sigemptyset(&just_this);
   sigaddset(&just_this, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  raise(SIGTSTP);  // stopped here until continued
+  raise(SIGTSTP);  // suspended here until continued
   handle_suspend();
   write_for_suspend(true);
   if (group > 0)
@@ -96,20 +98,22 @@ void clear_wakeups() {
   }
 }
 
-RecordedStop recorded_stop() {
-  RecordedStop stop;
-  stop.signal = g_signal;
-  stop.count = g_count;
-  return stop;
-}
+RecordedStop recorded_stop() { return {g_signal, g_count}; }
 
 void suspend_with(int group) { g_engine_group = group; }
+
+Guard& run_guard() {
+  if (g_guard == nullptr)
+    throw std::logic_error("a child started without stop handling");
+  return *g_guard;
+}
 
 WaitingForChild::WaitingForChild() { g_waiting = 1; }
 WaitingForChild::~WaitingForChild() { g_waiting = 0; }
 
-StopHandling::StopHandling() {
+StopHandling::StopHandling() : guard_(std::make_unique<Guard>()) {
   static_assert(std::size(kStopSignals) == sizeof saved_actions_ / sizeof saved_actions_[0]);
+  g_guard = guard_.get();
   wakeup_descriptor();
   g_signal = 0;
   g_count = 0;
@@ -132,6 +136,8 @@ StopHandling::StopHandling() {
 }
 
 StopHandling::~StopHandling() {
+  g_guard = nullptr;
+  guard_.reset();
   for (size_t i = 0; i < std::size(kStopSignals); ++i)
     sigaction(kStopSignals[i], &saved_actions_[i], nullptr);
   sigaction(SIGTSTP, &saved_suspend_, nullptr);
@@ -156,7 +162,6 @@ StopError stop_error() {
 }
 
 int end_by_stop(const StopError& stop) {
-  end_guard();  // no exit handler runs
   const int signal_number = stop.exit_status - 128;
   signal(signal_number, SIG_DFL);
   sigset_t just_this;
@@ -164,6 +169,6 @@ int end_by_stop(const StopError& stop) {
   sigaddset(&just_this, signal_number);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   raise(signal_number);
-  // Not reached unless the signal is held elsewhere: the status tells it.
+  // Not reached unless the signal is blocked elsewhere: the status tells it.
   return stop.exit_status;
 }

@@ -1,5 +1,5 @@
 // Loaded into orvane by the stop tests (LD_PRELOAD), never shipped: holds
-// orvane at the start of its first child, just before the system call
+// orvane at the start of its first engine, just before the posix_spawn
 // that makes it, until the test has typed Ctrl+C on orvane's terminal.
 // The process whose pid ORVANE_TEST_GATE_PID names writes a byte on the
 // descriptor ORVANE_TEST_GATE_FD names, and goes on once a byte comes back
@@ -38,11 +38,6 @@ Function next(const char* name) {
 }
 
 }  // namespace
-
-extern "C" pid_t fork() {
-  hold_once();
-  return next<pid_t (*)()>("fork")();
-}
 
 extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
                            const posix_spawnattr_t* attributes, char* const argv[],
