@@ -313,7 +313,8 @@ TEST_F(OrvaneTest, WhatCannotBeEndedIsGivenUpAndTheBatchGoesOn) {
     chmod(folder.c_str(), 0777);
   }
   ProgramRun run = program({"MP4"});
-  run.argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+  // A user of its own: the test above counts every process of nobody's.
+  run.argv = {"/usr/bin/setpriv", "--reuid=65532", "--regid=65532", "--clear-groups",
               programs / "orvane", "MP4"};
   run.environment["PATH"] = programs.path() + ":/usr/bin:/bin";
   // What it left is this test's to end, at once.
