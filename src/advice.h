@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "error.h"
-#include "open_folder.h"
 #include "shift_jis.h"
 
 /// `text` as one word of each shell, with nothing in it expanded: the only
@@ -55,9 +54,6 @@ struct Report {
   std::string line;
   std::string next_step;
 };
-
-/// The warning that `opener` cannot show the folder at the end, if so.
-std::optional<Report> opener_warning(const FolderOpener& opener);
 
 // The platforms' parts of the above.
 RunError missing_desktop_report(const std::string& what, const std::string& desktop,

@@ -168,10 +168,4 @@ std::string install_opener_step() {
                    {message(Message::kAptInstall, {sudo(), "xdg-utils"})});
 }
 
-std::optional<Report> opener_warning(const FolderOpener& opener) {
-  if (opener.program)
-    return std::nullopt;
-  return Report{message(Message::kOpenerMissing), install_opener_step()};
-}
-
 std::string shorter_home_step() { return ""; }

@@ -120,9 +120,6 @@ std::string run_by_hand_step(const std::vector<std::string>& command) {
                         {message(Message::kRunEngineInPowerShell, {in_powershell.substr(1)})});
 }
 
-// The shell itself shows the folder: there is nothing to miss.
-std::optional<Report> opener_warning(const FolderOpener&) { return std::nullopt; }
-
 std::string shorter_home_step() {
   const std::string folder = "C:\\dl";
   return next_step(message(Message::kUseShorterHomeFolder),

@@ -6,14 +6,16 @@
 #include <string>
 
 /// How the desktop shell is asked to show a folder: on Linux the xdg-open
-/// program, found on PATH (none if it is not there); on
-/// Windows the shell itself, with nothing to find.
+/// program, found on PATH (none if it is not there); on Windows the shell
+/// itself, with nothing to find.
 struct FolderOpener {
   std::optional<std::string> program;
 };
 
-/// Looks the opener up. Done once, before the first download, so that what
-/// is found never depends on the folder the program works in by then.
+/// Looks the opener up, and warns on standard error, with the command that
+/// installs it, where it is missing. Done once, before the first download,
+/// so that what is found never depends on the folder the program works in
+/// by then.
 FolderOpener find_folder_opener();
 
 /// Asks the desktop shell to open `path` with its default action, and

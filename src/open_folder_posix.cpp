@@ -2,6 +2,7 @@
 
 #include "advice.h"
 #include "child_process.h"
+#include "console.h"
 #include "messages.h"
 #include "spawn_posix.h"
 
@@ -11,7 +12,14 @@ const char kOpener[] = "xdg-open";
 
 }  // namespace
 
-FolderOpener find_folder_opener() { return FolderOpener{find_on_path(kOpener)}; }
+FolderOpener find_folder_opener() {
+  FolderOpener opener{find_on_path(kOpener)};
+  // Told now, before the first download, so that it can be installed while
+  // the batch runs.
+  if (!opener.program)
+    print_report(message(Message::kOpenerMissing), install_opener_step());
+  return opener;
+}
 
 void open_folder(const std::string& path, const FolderOpener& opener) {
   if (!opener.program)

@@ -155,8 +155,6 @@ int run_batch(const std::vector<std::string>& args) {
   const std::string DL_FOLD_PASS = download_folder_path();
   make_download_folder(DL_FOLD_PASS);
   const FolderOpener opener = find_folder_opener();
-  if (const std::optional<Report> warning = opener_warning(opener))
-    print_report(warning->line, warning->next_step);
 
   {
     // From here to the folder being shown, a stop is acted on where it can.
