@@ -543,7 +543,12 @@ TEST_F(EngineStepTest, WhatTheEngineRunsInAGroupOfItsOwnEndsWithTheRunHoweverItE
           result = running.wait(15, 0);
           EXPECT_EQ(result.signal, signal_number) << result.err;
           if (c.ending == kCtrlC) {
-            EXPECT_EQ(engine_log_lines("heard"), std::vector<std::string>{std::to_string(grandchild)});
+            // GNU timeout passes what it hears on to its child as well, so
+            // the child may hear it twice before it is gone.
+            const std::vector<std::string> heard = engine_log_lines("heard");
+            EXPECT_FALSE(heard.empty()) << "the stop never reached the child";
+            for (const std::string& pid : heard)
+              EXPECT_EQ(pid, std::to_string(grandchild));
           }
           break;
         }
@@ -554,8 +559,11 @@ TEST_F(EngineStepTest, WhatTheEngineRunsInAGroupOfItsOwnEndsWithTheRunHoweverItE
             const int guard = guard_of(running.pid());
             ASSERT_NE(guard, 0);
             kill(guard, SIGKILL);
-            ASSERT_TRUE(wait_until([&] { return guard_of(running.pid()) > 0 && guard_of(running.pid()) != guard; }))
-                << "no guard took over";
+            // One look at a time: the killed guard is listed until reaped.
+            ASSERT_TRUE(wait_until([&] {
+              const int now = guard_of(running.pid());
+              return now > 0 && now != guard;
+            })) << "no guard took over";
           }
           kill(c.ending == kGuardKilled ? grandchild : running.pid(), c.ending == kGuardKilled ? SIGTERM : SIGKILL);
           // What orvane leaves comes to this test, which would end it.
