@@ -17,7 +17,7 @@ TEST(EncodingError, NamesTheFaultAndAMendThatKeepsEveryCharacter) {
   const struct {
     std::string bytes;
     std::string why;
-    std::string next_step;  // as on Linux and macOS
+    std::string next_step;  // as on Linux
   } cases[] = {
       // Neither Shift_JIS nor UTF-8: no conversion is offered.
       {"https://a/\nhttps://v.example/caf\xE9\n",

@@ -46,18 +46,18 @@ ChildExit Engine::run_as_process(const std::vector<std::string>& args) {
     ChildProcess engine(argv);
     return engine.wait();
   } catch (const ArgumentsRefused&) {
-    return ChildExit::kFailure;  // macOS tells only when it starts (E2BIG)
+    return ChildExit::kFailure;  // with the environment, over the system's total (E2BIG)
   }
 }
 
-std::optional<std::string> Engine::version_from_process() {
+std::optional<std::string> Engine::version_from_process(int deadline_ms) {
   if (stop_requested())
     return std::nullopt;
   try {
     ChildSetup setup;
     setup.capture_output = true;
     ChildProcess engine({path_, "--version"}, setup);
-    if (engine.wait(kVersionDeadlineMs) != ChildExit::kSuccess)
+    if (engine.wait(deadline_ms) != ChildExit::kSuccess)
       return std::nullopt;
     return first_line_of(engine.captured_output());
   } catch (const RunError&) {

@@ -71,9 +71,9 @@ class Engine {
   std::optional<EntryRefusal> refused() const { return refused_; }
 
   /// The engine's version: of the helper that has yt-dlp imported, else
-  /// from `ENGINE --version` within kVersionDeadlineMs; none if it cannot
-  /// tell, or a stop came.
-  std::optional<std::string> version();
+  /// from `ENGINE --version`, within `deadline_ms`; none if it cannot tell,
+  /// or a stop came.
+  std::optional<std::string> version(int deadline_ms = kVersionDeadlineMs);
 
  private:
   struct Undecided {};  // until the first download: a run that downloads nothing starts no Python
@@ -94,7 +94,7 @@ class Engine {
   ChildExit serve(const std::vector<std::string>& args, const std::string& folder);
   /// The engine as a process of its own, in this program's working folder.
   ChildExit run_as_process(const std::vector<std::string>& args);
-  std::optional<std::string> version_from_process();
+  std::optional<std::string> version_from_process(int deadline_ms);
 
   /// Why `args` can never reach the engine, if so: the one rule.
   std::optional<EntryRefusal> refusal(const std::vector<std::string>& args) const;

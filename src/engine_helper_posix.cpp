@@ -173,15 +173,15 @@ EngineHelper::Reply EngineHelper::read_field(std::string* field, int deadline_ms
   return Reply::kData;
 }
 
-std::optional<std::string> EngineHelper::version() {
+std::optional<std::string> EngineHelper::version(int deadline_ms) {
   const std::string id = std::to_string(++requests_);
   std::string line;
   std::string version;
   if (ended_ || write_all(channel_.get(), "version " + id + " 0\n") != 0)
     return std::nullopt;
-  Reply reply = read_line(&line, ChildProcess::OnStop::kEndAtOnce, kVersionDeadlineMs);
+  Reply reply = read_line(&line, ChildProcess::OnStop::kEndAtOnce, deadline_ms);
   if (reply == Reply::kData && line == "version " + id)
-    reply = read_field(&version, kVersionDeadlineMs);
+    reply = read_field(&version, deadline_ms);
   stuck_ = reply == Reply::kTimedOut;
   if (reply != Reply::kData || line != "version " + id || version.empty())
     return std::nullopt;

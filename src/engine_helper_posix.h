@@ -56,9 +56,9 @@ class EngineHelper {
   /// `folder`, as the engine process would, and waits for it.
   HelperOutcome download(const std::vector<std::string>& args, const std::string& folder);
 
-  /// The version of the yt_dlp it imported, within kVersionDeadlineMs;
-  /// none if it cannot tell, has gone, or a stop came.
-  std::optional<std::string> version();
+  /// The version of the yt_dlp it imported, within `deadline_ms`; none if
+  /// it cannot tell, has gone, or a stop came.
+  std::optional<std::string> version(int deadline_ms);
 
   /// True once it has let a deadline pass: it is then ended at once.
   bool gave_up() const { return stuck_; }

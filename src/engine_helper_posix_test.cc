@@ -1,4 +1,4 @@
-// Tests of the engine step on Linux and macOS, where yt-dlp's own Python
+// Tests of the engine step on Linux, where yt-dlp's own Python
 // forms are served by one helper for the batch: the built program against a
 // stand-in yt_dlp package, run both by the helper and as a process per
 // entry, must give the same outcomes, and neither may run what the folders
@@ -653,21 +653,24 @@ TEST_F(EngineStepTest, AStopAsTheEntryStartsReachesTheEngineAsAStop) {
 }
 
 TEST_F(EngineStepTest, AVersionSlowToTellIsGivenUpWithinItsDeadline) {
+  // Asked after a batch that failed, of the helper that served it or of a
+  // process; the deadline here is shorter than the program's.
+  setenv("ORVANE_TEST_ENGINE_LOG", engine_log().c_str(), 1);
+  setenv("ORVANE_TEST_SLOW_VERSION", "1", 1);  // the answer takes a minute
   for (const auto& f : kForms) {
     SCOPED_TRACE(f.name);
     use_launcher(f.form);
     write_file(engine_log(), "", false);
-    write_entries({"fail", "fail"});
-    ProgramRun run = program({"MP4"});
-    run.environment["ORVANE_TEST_SLOW_VERSION"] = "1";
+    const StopHandling stop_handling;
+    Engine engine(engine_ / "yt-dlp");
+    EXPECT_EQ(engine.download(download_arguments("best", "fail"), work_.path()),
+              ChildExit::kFailure);
     const auto started = std::chrono::steady_clock::now();
-    const ProgramResult result = RunningProgram(run).wait(60);
-    const auto took = std::chrono::steady_clock::now() - started;
-
-    EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_FALSE(engine_log_lines("versioning").empty());
-    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_EQ(engine.version(500), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(engine_log_lines("versioning").empty()) << read_or_empty(engine_log());
   }
+  unsetenv("ORVANE_TEST_SLOW_VERSION");
 }
 
 TEST_F(EngineStepTest, PsShowsWhatEachProcessIs) {

@@ -69,16 +69,16 @@ ChildExit Engine::serve(const std::vector<std::string>& args, const std::string&
   return run_as_process(args);
 }
 
-std::optional<std::string> Engine::version() {
+std::optional<std::string> Engine::version(int deadline_ms) {
   // The helper that served the batch knows it without a process.
   if (const Helper* helper = std::get_if<Helper>(&form_)) {
     if (helper->running && !helper->running->engine_replaced()) {
-      if (std::optional<std::string> told = helper->running->version())
+      if (std::optional<std::string> told = helper->running->version(deadline_ms))
         return first_line_of(*told);
       // A process would take as long over the same import.
       if (helper->running->gave_up())
         return std::nullopt;
     }
   }
-  return version_from_process();
+  return version_from_process(deadline_ms);
 }

@@ -31,4 +31,6 @@ ChildExit Engine::serve(const std::vector<std::string>& args, const std::string&
   return run_as_process(args);
 }
 
-std::optional<std::string> Engine::version() { return version_from_process(); }
+std::optional<std::string> Engine::version(int deadline_ms) {
+  return version_from_process(deadline_ms);
+}
