@@ -86,6 +86,6 @@ TEST(WriteAll, GivesUpOnAReaderThatTakesNothing) {
   const FileDescriptor reader(ends[0]);
   const FileDescriptor writer(ends[1]);
   // More than the pipe holds, which nobody reads.
-  EXPECT_EQ(write_all(writer.get(), std::string(1 << 20, 'x')), ETIMEDOUT);
+  EXPECT_EQ(write_all(writer.get(), std::string(1 << 20, 'x'), 200), ETIMEDOUT);
 }
 #endif

@@ -6,24 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "deadline.h"
-
 void FileDescriptor::reset(int fd) {
   if (fd_ >= 0)
     close(fd_);
   fd_ = fd;
 }
 
-int write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes, int stall_ms) {
   struct stat info;
   const bool socket = fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
-  Deadline stalled(kWriteStallMs);
+  Deadline stalled(stall_ms);
   while (!bytes.empty()) {
     const ssize_t written = socket ? send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)
                                    : write(fd, bytes.data(), bytes.size());
     if (written >= 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
-      stalled = Deadline(kWriteStallMs);
+      stalled = Deadline(stall_ms);
       continue;
     }
     if (errno == EINTR)

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "deadline.h"
+
 /// Owns a file descriptor and closes it when it goes out of scope.
 class FileDescriptor {
  public:
@@ -23,9 +25,9 @@ class FileDescriptor {
 
 /// Writes all of `bytes` to `fd`: goes on after a signal, and waits while a
 /// non-blocking descriptor is full, so that nothing is dropped, but fails
-/// with ETIMEDOUT once kWriteStallMs pass without progress. On a socket a
+/// with ETIMEDOUT once `stall_ms` pass without progress. On a socket a
 /// peer that has gone is an error, never SIGPIPE. Returns 0, or the errno
 /// of the failure.
-int write_all(int fd, std::string_view bytes);
+int write_all(int fd, std::string_view bytes, int stall_ms = kWriteStallMs);
 
 #endif  // ORVANE_DESCRIPTOR_POSIX_H_

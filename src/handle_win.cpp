@@ -17,7 +17,7 @@ void OwnedHandle::reset(HANDLE handle) {
   handle_ = handle;
 }
 
-DWORD write_all(HANDLE handle, std::string_view bytes) {
+DWORD write_all(HANDLE handle, std::string_view bytes, int stall_ms) {
   ULONGLONG stalled_since = 0;
   while (!bytes.empty()) {
     const DWORD size = static_cast<DWORD>(std::min<size_t>(bytes.size(), MAXDWORD));
@@ -30,7 +30,7 @@ DWORD write_all(HANDLE handle, std::string_view bytes) {
       const ULONGLONG now = GetTickCount64();
       if (stalled_since == 0)
         stalled_since = now;
-      else if (now - stalled_since >= kWriteStallMs)
+      else if (now - stalled_since >= static_cast<ULONGLONG>(stall_ms))
         return ERROR_WRITE_FAULT;
       Sleep(1);
       continue;

@@ -28,9 +28,9 @@ class OwnedHandle {
 };
 
 /// Writes all of `bytes`, waiting on a full non-blocking pipe, but failing
-/// (ERROR_WRITE_FAULT) after kWriteStallMs without progress. Returns 0, or
+/// (ERROR_WRITE_FAULT) after `stall_ms` without progress. Returns 0, or
 /// the error.
-DWORD write_all(HANDLE handle, std::string_view bytes);
+DWORD write_all(HANDLE handle, std::string_view bytes, int stall_ms = kWriteStallMs);
 
 /// Writes all of `text` to `console` in pieces of console_piece() units;
 /// if it refuses one, the rest goes as UTF-8 through write_all. Returns 0,

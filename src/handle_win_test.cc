@@ -47,8 +47,8 @@ TEST(WriteAll, FailsWhenAWriteMakesNoProgressForTooLong) {
   const auto bytes = std::make_shared<const std::string>(1 << 20, 'x');
   const auto result = std::make_shared<std::promise<DWORD>>();
   std::future<DWORD> error = result->get_future();
-  std::thread writer([pipe, bytes, result] { result->set_value(write_all(pipe, *bytes)); });
-  const bool ended = error.wait_for(std::chrono::milliseconds(kWriteStallMs + 20000)) ==
+  std::thread writer([pipe, bytes, result] { result->set_value(write_all(pipe, *bytes, 200)); });
+  const bool ended = error.wait_for(std::chrono::seconds(20)) ==
                      std::future_status::ready;
   if (!ended) {
     writer.detach();  // it holds the handles: they stay open
