@@ -121,7 +121,8 @@ TEST_F(ConsoleHandlerTest, OnlyAProcessOfTheJobIsEnded) {
       ASSERT_TRUE(AssignProcessToJobObject(job.get(), process.get()));
     }
     end_if_in(job.get(), started.dwProcessId, 7);
-    EXPECT_EQ(WaitForSingleObject(process.get(), 3000) == WAIT_OBJECT_0, in_job);
+    // An ending takes effect at once: a stranger is given half a second.
+    EXPECT_EQ(WaitForSingleObject(process.get(), in_job ? 3000 : 500) == WAIT_OBJECT_0, in_job);
     TerminateProcess(process.get(), 1);
     WaitForSingleObject(process.get(), 3000);
   }
