@@ -2,6 +2,14 @@
 # Cross-builds orvane.exe, its stand-ins and tests with mingw-w64, and runs
 # the tests under Wine in a fresh Wine prefix.
 set -euo pipefail
+# Wine maps its shared user data at one fixed address in every process it
+# starts. Where the kernel lays out a process at random, something else
+# lies there now and then: the new process dies before it runs ("failed to
+# map the shared user data"), and whoever started it is told "Internal
+# error". Every process of this step runs with the layout fixed.
+if (( (0x$(cat /proc/self/personality) & 0x0040000) == 0 )); then
+  exec setarch "$(uname -m)" --addr-no-randomize "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 tools/install_deps.sh --test
@@ -98,27 +106,13 @@ require_ran() {
   fi
 }
 
-# Under load Wine itself fails now and then in the runs below, in two ways
-# seen in about one run of fifteen: the test program vanishes without a
-# report, or the test's own start of orvane.exe is refused ("Internal
-# error", in the display language). Such a run, and only such a run, is
-# named and made once more; any other failure stands.
-# wine_run NAME OUTPUT COMMAND...: runs COMMAND in the logs folder, its
-# output going to the file OUTPUT, never a pipe; COMMAND writes the report
-# NAME.xml there. Sets status.
-wine_run() {
-  local name=$1 output=$2 attempt
-  shift 2
-  for attempt in 1 2; do
-    rm -f "$logs/$name.xml"
-    status=0
-    (cd "$logs" && "$@" >"$output" 2>&1 </dev/null) || status=$?
-    if [[ -s $logs/$name.xml ]] &&
-       ! grep -q 'C++ exception with description &quot;cannot start ' "$logs/$name.xml"; then
-      return
-    fi
-    [[ $attempt == 2 ]] || echo "windows $name: Wine failed (no report, or a start refused); once more"
-  done
+# in_logs OUTPUT COMMAND...: runs COMMAND in the logs folder, its output
+# going to the file OUTPUT, never a pipe. Sets status.
+in_logs() {
+  local output=$1
+  shift
+  status=0
+  (cd "$logs" && "$@" >"$output" 2>&1 </dev/null) || status=$?
 }
 
 # Wine gives a program a console (and delivers Ctrl+C) only on a terminal:
@@ -126,7 +120,7 @@ wine_run() {
 # named relative to the logs folder, its working folder, so that no path
 # goes through two quotings (a Windows path whose backslashes a shell ate
 # once named a file in the source tree).
-wine_run console /dev/null timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
+in_logs /dev/null timeout 300 script -qec "wine '$root/build-win/test/orvane_process_tests.exe' \
   --gtest_filter='*CtrlC*:*ConsoleTitle*' --gtest_output=xml:console.xml" console.txt
 require_ran console "$status" "$logs/console.xml" "$logs/console.txt"
 # The Ctrl+C spread, as a table.
@@ -136,7 +130,7 @@ perl -ne 's/\e\[K\e\[1C/ /g; s/\e\[[?0-9;]*[a-zA-Z]//g; s/\r//g; print if /^Ctrl
 # Wine's ANSI code page and display language follow LANG when Wine starts a
 # program: run the code page test again as on Japanese Windows (932), and
 # the reports as a Japanese user sees them.
-wine_run code_page "$logs/code_page.txt" env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 300 wine \
+in_logs "$logs/code_page.txt" env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout 300 wine \
   "$root/build-win/test/orvane_process_tests.exe" \
   --gtest_filter='*AnsiCodePage*:*UnderAJapaneseLocale*' \
   --gtest_output=xml:code_page.xml
