@@ -13,7 +13,7 @@ TEST(EncodingError, NamesTheFaultAndAMendThatKeepsEveryCharacter) {
       "\" is not in Shift_JIS: this writes it, and every character Shift_JIS lacks, as %XX of its UTF-8 "
       "bytes, as URLs do (it names the same page), and saves the list as Shift_JIS:\n  ";
   const std::string then_convert = "' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > \"$t\" && "
-                                   "mv \"$t\" youtube_url.txt";
+                                   "mv \"$t\" youtube_url.txt || rm -f \"$t\"";
   const struct {
     std::string bytes;
     std::string why;
@@ -27,7 +27,7 @@ TEST(EncodingError, NamesTheFaultAndAMendThatKeepsEveryCharacter) {
       // UTF-8 that converts whole.
       {"https://a/\r\nhttps://b/あ", "line 2, column 11: the list is UTF-8 (\"あ\"), not Shift_JIS",
        "save it as Shift_JIS:\n  t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS youtube_url.txt > \"$t\" && mv "
-       "\"$t\" youtube_url.txt"},
+       "\"$t\" youtube_url.txt || rm -f \"$t\""},
       // UTF-8 with characters no conversion keeps: the first named, with
       // its line; each written as %XX, once, the mark removed.
       {"https://a/\nhttps://b/①\n",

@@ -52,7 +52,7 @@ class ReportTest : public OrvaneTest {
 TEST_F(ReportTest, EachReportInBothLanguages) {
   const std::string L = list();
   const std::string sudo = geteuid() == 0 ? "" : "sudo ";
-  const std::string to_sjis = " youtube_url.txt > \"$t\" && mv \"$t\" youtube_url.txt\n";
+  const std::string to_sjis = " youtube_url.txt > \"$t\" && mv \"$t\" youtube_url.txt || rm -f \"$t\"\n";
   const std::string pipx = "    " + sudo + "apt install --no-install-recommends pipx\n"
                            "    pipx install yt-dlp\n"
                            "    export PATH=\"$HOME/.local/bin:$PATH\"\n";
@@ -84,24 +84,24 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "  make it there: one URL per line, saved as Shift_JIS; from a list in UTF-8, with its "
        "name for YOUR_LIST.txt (where iconv stops at a character, save that list as "
        "youtube_url.txt instead and run orvane again: it gives the command that converts it):\n"
-       "    t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > \"$t\" && mv \"$t\" youtube_url.txt\n",
+       "    t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > \"$t\" && mv \"$t\" youtube_url.txt || rm -f \"$t\"\n",
        "orvane: " + L + " を読み込めません: そのファイルがありません\n"
        "  そこに作ってください。1 行に 1 つの URL を書き、Shift_JIS で保存します。UTF-8 の一覧"
        "からは、YOUR_LIST.txt をその名前に変えて次を実行します（iconv が途中の文字で止まったら、"
        "その一覧を youtube_url.txt として保存して orvane をもう一度実行すると、変換するコマンドが"
        "表示されます）:\n"
-       "    t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > \"$t\" && mv \"$t\" youtube_url.txt\n"},
+       "    t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS YOUR_LIST.txt > \"$t\" && mv \"$t\" youtube_url.txt || rm -f \"$t\"\n"},
       {"UTF-8 with a byte-order mark", {"MP4"}, "\xEF\xBB\xBF" + a, {},
        "orvane: cannot read " + L + ": line 1, column 1: the list is UTF-8 with a byte-order "
        "mark, not Shift_JIS\n"
        "  save it as Shift_JIS without the mark:\n"
        "    t=$(mktemp) && LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > "
-       "\"$t\" && mv \"$t\" youtube_url.txt\n",
+       "\"$t\" && mv \"$t\" youtube_url.txt || rm -f \"$t\"\n",
        "orvane: " + L + " を読み込めません: 1 行目 1 文字目: 一覧が Shift_JIS ではなく、BOM 付きの "
        "UTF-8 です\n"
        "  BOM を除いて Shift_JIS で保存し直してください:\n"
        "    t=$(mktemp) && LC_ALL=C sed '1s/^\\xEF\\xBB\\xBF//' youtube_url.txt | iconv -f UTF-8 -t SHIFT_JIS > "
-       "\"$t\" && mv \"$t\" youtube_url.txt\n"},
+       "\"$t\" && mv \"$t\" youtube_url.txt || rm -f \"$t\"\n"},
       {"UTF-8", {"MP4"}, "https://v.example/a\r\nhttps://v.example/あ\r\n", {},
        "orvane: cannot read " + L + ": line 2, column 19: the list is UTF-8 (\"あ\"), not "
        "Shift_JIS\n  save it as Shift_JIS:\n    t=$(mktemp) && iconv -f UTF-8 -t SHIFT_JIS" + to_sjis,
@@ -136,14 +136,14 @@ TEST_F(ReportTest, EachReportInBothLanguages) {
        "  \"①\" is not in Shift_JIS: this writes it, and every character Shift_JIS lacks, as %XX of its "
        "UTF-8 bytes, as URLs do (it names the same page), and saves the list as Shift_JIS:\n"
        "    t=$(mktemp) && LC_ALL=C sed 's/\\xE2\\x91\\xA0/%E2%91%A0/g' youtube_url.txt | iconv -f UTF-8 -t "
-       "SHIFT_JIS > \"$t\" && mv \"$t\" youtube_url.txt\n",
+       "SHIFT_JIS > \"$t\" && mv \"$t\" youtube_url.txt || rm -f \"$t\"\n",
        "orvane: " + L + " を読み込めません: 2 行目 19 文字目: 一覧は UTF-8 で、「①」（U+2460）は "
        "Shift_JIS にありません\n"
        "  「①」は Shift_JIS にありません。次のコマンドで、Shift_JIS にない文字をすべて URL と"
        "同じ %XX 表記（UTF-8 のバイト列。同じページを指します）に書き換え、一覧を Shift_JIS で"
        "保存します:\n"
        "    t=$(mktemp) && LC_ALL=C sed 's/\\xE2\\x91\\xA0/%E2%91%A0/g' youtube_url.txt | iconv -f UTF-8 -t "
-       "SHIFT_JIS > \"$t\" && mv \"$t\" youtube_url.txt\n"},
+       "SHIFT_JIS > \"$t\" && mv \"$t\" youtube_url.txt || rm -f \"$t\"\n"},
       {"a byte of nothing known", {"MP4"}, "abcd\xA0\n", {},
        "orvane: cannot read " + L + ": line 1, column 5: byte 0xA0 is neither Shift_JIS nor "
        "UTF-8\n"

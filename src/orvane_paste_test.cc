@@ -282,8 +282,11 @@ TEST_F(PasteTest, TheRecipeForANewListFailsWholeOnACharacterShiftJisLacks) {
   ProgramRun shell = program({});
   shell.argv = {"/bin/bash", "-c", command};
   shell.environment["PATH"] = "/usr/bin:/bin";
+  const TempFolder temporary;
+  shell.environment["TMPDIR"] = temporary.path();
   EXPECT_NE(run_program(shell).err, "") << "iconv says why";
   EXPECT_EQ(list_folder(work_.path()), std::vector<std::string>{"my_urls.txt"});
+  EXPECT_EQ(list_folder(temporary.path()), std::vector<std::string>{});
 }
 
 // Where every download failed, the by-hand line is the run's own command
