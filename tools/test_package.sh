@@ -10,6 +10,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build}
+source test/media_server.sh
+# All this script makes lies here, lintian's own temporary files too.
+tmp=$(mktemp -d)
+cleanup() {
+  stop_media_server
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 
 # The man pages as man shows them under LANG unset (ASCII), C.UTF-8 and
 # ja_JP.UTF-8: no troff warning, no character lost to "?", every line of an
@@ -18,7 +26,7 @@ build=${1:-build}
 # words of the message list.
 check_man_page() {
   local page=$1 locale=$2 out err
-  out=$(mktemp) err=$(mktemp)
+  out=$(mktemp -p "$tmp") err=$(mktemp -p "$tmp")
   (unset LC_ALL LANGUAGE; if [[ $locale == unset ]]; then unset LANG; else export LANG=$locale; fi
    MANWIDTH=80 man --warnings -l "$page" >"$out" 2>"$err")
   python3 - "$page" "$locale" "$out" "$err" <<'CHECK'
@@ -94,19 +102,11 @@ deb=$(echo "$build"/orvane_*_"$arch".deb)
 [[ -f "$deb" ]] || { echo "package: FAILED: no $build/orvane_*_$arch.deb"; exit 1; }
 echo "built $deb"
 lintian_status=0
-lintian --fail-on error,warning "$deb" >"$build"/lintian.log 2>&1 || lintian_status=$?
+TMPDIR=$tmp lintian --fail-on error,warning "$deb" >"$build"/lintian.log 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$build"/lintian.log || true
 [[ $lintian_status -eq 0 ]] || { echo "package: FAILED: lintian"; exit 1; }
 echo "lintian: no error, no warning"
 apt-get install --simulate "./$deb" >/dev/null || { echo "package: FAILED: its dependencies"; exit 1; }
-
-source test/media_server.sh
-tmp=$(mktemp -d)
-cleanup() {
-  stop_media_server
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 
 # A root of its own: dpkg's database in it, the package's dependencies
 # checked above against this machine's.
