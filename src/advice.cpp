@@ -157,10 +157,9 @@ void make_download_folder(const std::string& path) {
   // Every download would fail in a folder this user cannot write in: found
   // by writing a file of a name nothing else uses, never over one.
   const std::string probe = path + kPathSeparator + ".orvane-can-write";
-  if (path_exists(probe))
-    return;
   try {
-    write_file(probe, "", false);
+    if (!create_new_file(probe))
+      return;
   } catch (const RunError& failure) {
     throw RunError(message(Message::kCannotDownloadInto, {with_visible_controls(path)}),
                    failure.why);

@@ -38,6 +38,10 @@ std::string read_file(const std::string& path, size_t max_size = SIZE_MAX,
 /// Writes `bytes` to a file, emptying it first unless `append`.
 void write_file(const std::string& path, const std::string& bytes, bool append);
 
+/// Creates an empty file `path`, never over anything of that name, a link
+/// included: false if there is one.
+bool create_new_file(const std::string& path);
+
 /// Removes a file, if it can: false if it could not.
 bool remove_file(const std::string& path);
 

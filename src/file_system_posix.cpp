@@ -88,6 +88,14 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
     fail(what, error);
 }
 
+bool create_new_file(const std::string& path) {
+  const std::string what = message(Message::kCannotWrite, {path});
+  const FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (file.get() < 0 && errno != EEXIST)
+    fail(what);
+  return file.get() >= 0;
+}
+
 bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool path_exists(const std::string& path) {

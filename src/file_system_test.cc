@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "error.h"
 #include "temp_folder.h"
 
@@ -23,3 +27,24 @@ TEST(ReadFile, ReadsUpToItsLimitAndRefusesMore) {
   }
 }
 
+
+TEST(CreateNewFile, NeverWritesOverWhatHasTheName) {
+  TempFolder folder;
+  write_file(folder / "outside", "kept", false);
+  write_file(folder / "file", "kept", false);
+  std::vector<std::string> taken = {folder / "file"};
+#ifndef _WIN32
+  // Links that would lead the write elsewhere.
+  ASSERT_EQ(symlink((folder / "outside").c_str(), (folder / "link").c_str()), 0);
+  ASSERT_EQ(symlink((folder / "nowhere").c_str(), (folder / "dangling").c_str()), 0);
+  taken.push_back(folder / "link");
+  taken.push_back(folder / "dangling");
+#endif
+  for (const std::string& path : taken)
+    EXPECT_FALSE(create_new_file(path)) << path;
+  EXPECT_EQ(read_file(folder / "file"), "kept");
+  EXPECT_EQ(read_file(folder / "outside"), "kept");
+  EXPECT_FALSE(path_exists(folder / "nowhere"));
+  EXPECT_TRUE(create_new_file(folder / "new"));
+  EXPECT_EQ(read_file(folder / "new"), "");
+}

@@ -73,6 +73,15 @@ void write_file(const std::string& path, const std::string& bytes, bool append) 
     fail(what, error);
 }
 
+bool create_new_file(const std::string& path) {
+  const std::string what = message(Message::kCannotWrite, {path});
+  const OwnedHandle file(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file && GetLastError() != ERROR_FILE_EXISTS)
+    fail(what);
+  return static_cast<bool>(file);
+}
+
 bool remove_file(const std::string& path) { return DeleteFileW(widen(path).c_str()) != 0; }
 
 bool path_exists(const std::string& path) {
