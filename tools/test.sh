@@ -61,10 +61,12 @@ configure() {
   cmake -S . -B "$dir" -G Ninja -DORVANE_TESTS=ON -DORVANE_WERROR=ON "$@" >/dev/null
 }
 
+# The tests spend most of their time waiting (on stand-ins, deadlines and
+# Python): four at a time keep two cores busy.
 suite() {
   configure "$@" &&
     cmake --build "$1" &&
-    ctest --test-dir "$1" -j2 --output-on-failure
+    ctest --test-dir "$1" -j4 --output-on-failure
 }
 
 package() {
