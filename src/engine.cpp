@@ -46,7 +46,7 @@ ChildExit Engine::run_as_process(const std::vector<std::string>& args) {
     ChildProcess engine(argv);
     return engine.wait();
   } catch (const ArgumentsRefused&) {
-    return ChildExit::kFailure;  // with the environment, over the system's total (E2BIG)
+    return ChildExit::kFailure;  // with the environment, over the system's limit (E2BIG)
   }
 }
 
