@@ -13,20 +13,11 @@ fi
 cd "$(dirname "$0")/.."
 root=$PWD
 tools/install_deps.sh --test
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON
-cmake --build build-win -j 4
 
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/orvane-wine.XXXXXX)
 export WINEDEBUG=-all
 logs=$(mktemp -d /tmp/orvane-wine-logs.XXXXXX)
-# Make the prefix and let Wine finish setting it up before any test runs.
-timeout 120 wine wineboot --init >/dev/null 2>&1 </dev/null
-timeout 120 wineserver --wait || true
-# The Wine server outlives the programs and keeps the pipes of whoever
-# started it: start it here, away from any pipe, and stop it at the end.
-wineserver -p >/dev/null 2>&1 </dev/null &
 # The server keeps its socket in a folder of /tmp named after the prefix's
 # device and inode, which outlives the server: it goes with the prefix.
 server_folder=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
@@ -41,6 +32,19 @@ cleanup() {
   rm -rf "$WINEPREFIX" "$logs"
 }
 trap cleanup EXIT
+
+# Wine sets the prefix up while the build runs (mostly waiting), and has
+# finished before any test runs.
+(timeout 120 wine wineboot --init && { timeout 120 wineserver --wait || true; }) \
+  >/dev/null 2>&1 </dev/null &
+prefix_made=$!
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON
+cmake --build build-win -j 4
+wait "$prefix_made"
+# The Wine server outlives the programs and keeps the pipes of whoever
+# started it: start it here, away from any pipe, and stop it at the end.
+wineserver -p >/dev/null 2>&1 </dev/null &
 
 # Files in the source tree that git does not know, and does not ignore.
 untracked_files() {
