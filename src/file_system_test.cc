@@ -27,7 +27,6 @@ TEST(ReadFile, ReadsUpToItsLimitAndRefusesMore) {
   }
 }
 
-
 TEST(CreateNewFile, NeverWritesOverWhatHasTheName) {
   TempFolder folder;
   write_file(folder / "outside", "kept", false);

@@ -48,8 +48,7 @@ TEST(WriteAll, FailsWhenAWriteMakesNoProgressForTooLong) {
   const auto result = std::make_shared<std::promise<DWORD>>();
   std::future<DWORD> error = result->get_future();
   std::thread writer([pipe, bytes, result] { result->set_value(write_all(pipe, *bytes, 200)); });
-  const bool ended = error.wait_for(std::chrono::seconds(20)) ==
-                     std::future_status::ready;
+  const bool ended = error.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   if (!ended) {
     writer.detach();  // it holds the handles: they stay open
     FAIL() << "the write never ended";

@@ -81,9 +81,6 @@ for fault in faults:
     print(f"{page} under LANG={locale}: {fault}")
 sys.exit(1 if faults else 0)
 CHECK
-  local status=$?
-  rm -f "$out" "$err"
-  return $status
 }
 man_status=0
 for page in packaging/orvane.1 packaging/orvane.ja.1; do
